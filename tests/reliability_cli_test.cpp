@@ -137,6 +137,16 @@ QmtRun RunQmt(const std::vector<std::string>& args, bool asNobody, rlim_t fileSi
   ScratchFolder out("qmt-reliability-out");
   ::chmod(out.Path().c_str(), 0777);
   const std::string errPath = out / "err";
+  // The build folder may lie where nobody cannot enter: nobody runs a copy.
+  std::unique_ptr<ScratchFolder> reachable;
+  std::string program = Qmt;
+  if (asNobody) {
+    reachable = FolderOpenToAll("qmt-reliability-bin");
+    program = *reachable / "qmt";
+    std::error_code ec;
+    fs::copy_file(Qmt, program, ec);
+    EXPECT_FALSE(ec) << ec.message();
+  }
   QmtRun run;
   run.child = RunChild(
       [&] {
@@ -151,7 +161,6 @@ QmtRun RunQmt(const std::vector<std::string>& args, bool asNobody, rlim_t fileSi
         }
         std::vector<std::string> words = args;
         std::vector<char*> argv;
-        std::string program = Qmt;
         argv.push_back(program.data());
         for (std::string& w : words) argv.push_back(w.data());
         argv.push_back(nullptr);
@@ -172,8 +181,8 @@ TEST_P(CliFaults, ApplyChangesOnlyDeclaredBytesAndReportsFailures) {
   for (bool backup : {false, true}) {
     SCOPED_TRACE(backup ? "with --backup" : "without --backup");
     const Outcome outcome = backup ? fault.withBackup : fault.plain;
-    ScratchFolder folder;
-    ASSERT_EQ(::chmod(folder.Path().c_str(), 0755), 0);
+    const std::unique_ptr<ScratchFolder> scratch = FolderOpenToAll("qmt-reliability");
+    ScratchFolder& folder = *scratch;
     std::unique_ptr<TinyFilesystem> tiny;
     if (fault.tinyRoom >= 0) {
       tiny = std::make_unique<TinyFilesystem>(64 * 1024);

@@ -21,6 +21,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -61,8 +62,9 @@ inline std::string ReadBytes(const std::string& path) {
 // A fresh folder, removed with everything in it afterwards.
 class ScratchFolder {
 public:
-  explicit ScratchFolder(const char* tag = "qmt-reliability") {
-    std::string pattern = (fs::temp_directory_path() / (std::string(tag) + "-XXXXXX")).string();
+  // In `base`, the temporary folder by default.
+  explicit ScratchFolder(const char* tag = "qmt-reliability", const fs::path& base = fs::temp_directory_path()) {
+    std::string pattern = (base / (std::string(tag) + "-XXXXXX")).string();
     if (::mkdtemp(pattern.data()) == nullptr) ADD_FAILURE() << "mkdtemp: " << std::strerror(errno);
     path_ = pattern;
   }
@@ -185,6 +187,14 @@ inline ChildResult RunChild(const std::function<int()>& body, std::chrono::secon
     r.signal = WTERMSIG(wstatus);
   }
   return r;
+}
+
+// A folder that every user can reach, whatever TMPDIR and the checkout's
+// folders allow: what runs as nobody must live in one.
+inline std::unique_ptr<ScratchFolder> FolderOpenToAll(const char* tag) {
+  auto folder = std::make_unique<ScratchFolder>(tag, "/tmp");
+  EXPECT_EQ(::chmod(folder->Path().c_str(), 0755), 0);
+  return folder;
 }
 
 // In a child: gives up root for the user nobody. False when that fails.

@@ -224,8 +224,8 @@ TEST_P(TargetFaults, OnlyDeclaredBytesChangeAndFailuresAreReported) {
   if (fault.asNobody && ::geteuid() != 0) GTEST_SKIP() << "changing to another user needs root";
   for (const Command& command : Commands) {
     SCOPED_TRACE(command.name);
-    ScratchFolder folder;
-    ASSERT_EQ(::chmod(folder.Path().c_str(), 0755), 0);
+    const std::unique_ptr<ScratchFolder> scratch = FolderOpenToAll("qmt-reliability");
+    ScratchFolder& folder = *scratch;
     window_.path = "typed before";
     window_.dialogPath = fault.prepare(folder);
     ASSERT_EQ(SelectTargetFile(), 0);
