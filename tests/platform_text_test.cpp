@@ -124,17 +124,27 @@ TEST(StringList, LoadFromFileReplacesEntries) {
   TStringList list;
   list.Add("old");
   list.LoadFromFile(dir.Write("a.txt", "x\r\ny"));
-  EXPECT_EQ(list.Items(), (std::vector<std::string>{"x", "y"}));
+  EXPECT_EQ(AllLines(list), (std::vector<std::string>{"x", "y"}));
   list.LoadFromFile(dir.Write("empty.txt", ""));
   EXPECT_EQ(list.Count(), 0);
 }
 
-TEST(StringList, ReadsFileWhoseSizeIsUnknown) {
-  // Files under /proc report a size of 0 but have content.
-  TStringList list;
-  list.LoadFromFile("/proc/self/status");
-  ASSERT_GT(list.Count(), 3);
-  EXPECT_EQ(list[0].rfind("Name:", 0), 0u);
+// Files whose stated size says nothing of their content: those of /proc
+// (size 0, and /proc/self/pagemap runs on for hundreds of GiB) and /sys, and
+// links to them. Each is refused as a file that cannot be opened, and the
+// list keeps what it held.
+TEST(StringList, FilesOfUnknownSizeAreNotOpened) {
+  ScratchDir dir;
+  const std::string link = dir.File("pagemap.qmt");
+  ASSERT_EQ(::symlink("/proc/self/pagemap", link.c_str()), 0);
+  for (const std::string& path : {std::string("/proc/self/status"), std::string("/proc/self/pagemap"), link,
+                                  std::string("/sys/kernel/uevent_seqnum")}) {
+    if (::access(path.c_str(), R_OK) != 0) continue;
+    TStringList list;
+    list.Add("kept");
+    EXPECT_THROW(list.LoadFromFile(path), EFOpenError) << path;
+    EXPECT_EQ(AllLines(list), std::vector<std::string>{"kept"}) << path;
+  }
 }
 
 TEST(StringList, ReadsLargeFileWhole) {
@@ -144,8 +154,8 @@ TEST(StringList, ReadsLargeFileWhole) {
   TStringList list;
   list.LoadFromFile(dir.Write("big.txt", text));
   ASSERT_EQ(list.Count(), 200000);
-  EXPECT_EQ(list[0], "line 0");
-  EXPECT_EQ(list[199999], "line 199999");
+  EXPECT_EQ(list.Line(0), "line 0");
+  EXPECT_EQ(list.Line(199999), "line 199999");
 }
 
 TEST(StringList, FileOpenErrorNamesThePath) {
@@ -157,7 +167,7 @@ TEST(StringList, FileOpenErrorNamesThePath) {
   } catch (const EFOpenError& e) {
     EXPECT_STREQ(e.what(), "ﾌｧｲﾙ /nonexistent/ﾌｧｲﾙ.qmt は開けません");
   }
-  EXPECT_EQ(list.Items(), std::vector<std::string>{"kept"});
+  EXPECT_EQ(AllLines(list), std::vector<std::string>{"kept"});
 }
 
 }  // namespace

@@ -85,7 +85,7 @@ Report LoadInChild(const std::string& path) {
   r.pages = PageNames->Count();
   for (int p = 0; p < MaxPages; ++p) {
     r.docLines += PageDocs[p]->Count();
-    for (const std::string& line : PageDocs[p]->Items()) r.longestDocLine = std::max(r.longestDocLine, line.size());
+    for (int i = 0; i < PageDocs[p]->Count(); ++i) r.longestDocLine = std::max(r.longestDocLine, PageDocs[p]->Line(i).size());
   }
   if (r.pages > 0 && FlagNames[0]->Count() > 0) r.firstOffset = FlagOffsets[0][0];
   r.titleBytes = ProjectTitle.size();
