@@ -67,23 +67,46 @@ bool SizeIsMeaningful(int fd) {
   return fs.f_type != PROC_SUPER_MAGIC && fs.f_type != SYSFS_MAGIC;
 }
 
-// Calls put(line) for each line of `bytes`, which hold no zero byte.
+// Calls put(line) for each line of `bytes`, which hold no zero byte. The
+// next LF and the next CR are each looked for only once the cutting has
+// passed the last one found, with memchr: a byte-by-byte loop took 4 times
+// as long as reading the file (a 256 MiB project of document lines).
 template <class Put>
 void CutLines(std::string_view bytes, Put put) {
   const char* p = bytes.data();
   const char* const end = p + bytes.size();
-  const char* start = p;
+  const auto next = [end](const char* from, char c) {
+    const void* hit = std::memchr(from, c, static_cast<size_t>(end - from));
+    return hit ? static_cast<const char*>(hit) : end;
+  };
+  const char* lf = next(p, '\n');
+  const char* cr = next(p, '\r');
   while (p < end) {
-    const char c = *p;
-    if (c != '\n' && c != '\r') {
-      ++p;
-      continue;
+    const char* stop = std::min(lf, cr);
+    put(std::string_view(p, static_cast<size_t>(stop - p)));
+    if (stop == end) break;
+    p = stop + 1;
+    if (stop == cr) {
+      if (p == lf && lf < end) lf = next(++p, '\n');  // CR LF ends one line
+      cr = next(p, '\r');
+    } else {
+      lf = next(p, '\n');
     }
-    put(std::string_view(start, static_cast<size_t>(p - start)));
-    p += c == '\r' && p + 1 < end && p[1] == '\n' ? 2 : 1;
-    start = p;
   }
-  if (start < end) put(std::string_view(start, static_cast<size_t>(end - start)));
+}
+
+// The LF and CR bytes of `bytes`: one more is the most lines they can hold.
+size_t CountLineEnds(std::string_view bytes) {
+  size_t n = 0;
+  for (const char c : {'\n', '\r'}) {
+    const char* p = bytes.data();
+    const char* const end = p + bytes.size();
+    while (const void* hit = std::memchr(p, c, static_cast<size_t>(end - p))) {
+      ++n;
+      p = static_cast<const char*>(hit) + 1;
+    }
+  }
+  return n;
 }
 
 }  // namespace
@@ -101,11 +124,6 @@ void TStringList::Clear() {
 }
 
 void TStringList::AppendLines(std::string_view bytes) {
-  // Counted first, so that the table is made once at its size: growing it
-  // would hold it twice for a moment.
-  size_t lines = 0;
-  CutLines(bytes, [&](std::string_view) { ++lines; });
-  lines_.reserve(lines_.size() + lines);
   CutLines(bytes, [&](std::string_view line) { lines_.push_back(line); });
 }
 
@@ -125,6 +143,7 @@ void TStringList::SetText(std::string_view bytes) {
   const char* data = block.data();
   Clear();
   text_ = {std::string_view(data, bytes.size()), block.Share()};
+  lines_.reserve(CountLineEnds(text_.bytes) + 1);
   AppendLines(text_.bytes);
 }
 
@@ -146,6 +165,7 @@ void TStringList::LoadFromFile(const std::string& path) {
   Block block;
   size_t capacity = 0;
   size_t used = 0;
+  size_t lineEnds = 0;  // counted while the bytes just read are in the cache
   while (used < size) {
     if (used == capacity) {
       capacity = std::min(size, std::max(capacity * 2, FirstBlockBytes));
@@ -157,11 +177,12 @@ void TStringList::LoadFromFile(const std::string& path) {
       throw EFOpenError(path);
     }
     if (n == 0) break;  // the file shrank meanwhile
-    if (const void* zero = std::memchr(block.data() + used, '\0', static_cast<size_t>(n))) {
-      used = static_cast<size_t>(static_cast<const char*>(zero) - block.data());
-      break;
-    }
-    used += static_cast<size_t>(n);
+    const void* zero = std::memchr(block.data() + used, '\0', static_cast<size_t>(n));
+    const size_t kept = zero ? static_cast<size_t>(static_cast<const char*>(zero) - block.data()) - used
+                             : static_cast<size_t>(n);
+    lineEnds += CountLineEnds(std::string_view(block.data() + used, kept));
+    used += kept;
+    if (zero) break;
   }
   // A file that states no size but has content is of unknown size.
   if (size == 0) {
@@ -177,5 +198,6 @@ void TStringList::LoadFromFile(const std::string& path) {
   const char* data = block.data();
   Clear();
   text_ = {std::string_view(data, used), block.Share()};
+  lines_.reserve(lineEnds + 1);
   AppendLines(text_.bytes);
 }

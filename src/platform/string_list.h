@@ -51,6 +51,9 @@ public:
   // Appends the lines of `part`, cut as SetText cuts, sharing its bytes
   // instead of copying them. `part` lies in `text` and starts a line.
   void AddText(const SharedText& text, std::string_view part);
+  // Makes room for `n` entries in all, so that appending them makes the
+  // table once: growing it would hold it twice for a moment.
+  void Reserve(int n) { lines_.reserve(static_cast<size_t>(n)); }
 
 private:
   // Appends the lines of `bytes`, which hold no zero byte.

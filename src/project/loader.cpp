@@ -16,17 +16,22 @@ int StopLine = 0;
 // the file's text that its lines span. Their lines are cut from the text
 // once the table of the file's lines is gone, so that a file of many short
 // document lines never holds two entries for each at once.
-std::vector<std::string_view> DocParts[MaxPages];
+struct DocParts {
+  std::vector<std::string_view> parts;
+  int lines = 0;
+};
+DocParts Documents[MaxPages];
 
 void ForgetDocParts() {
-  for (auto& parts : DocParts) std::vector<std::string_view>().swap(parts);
+  for (DocParts& doc : Documents) doc = DocParts();
 }
 
 void AddDocuments() {
   const SharedText text = ProjectLines->Text();
   ProjectLines->Clear();
   for (int p = 0; p < MaxPages; ++p) {
-    for (std::string_view part : DocParts[p]) PageDocs[p]->AddText(text, part);
+    PageDocs[p]->Reserve(Documents[p].lines);
+    for (std::string_view part : Documents[p].parts) PageDocs[p]->AddText(text, part);
   }
   ForgetDocParts();
 }
@@ -175,7 +180,8 @@ void ParseDocSection(int& cursor, int count, int page) {
     const char* first = ProjectLines->Line(cursor).data();
     const std::string_view text = ProjectLines->Text().bytes;
     const char* stop = end < count ? ProjectLines->Line(end).data() : text.data() + text.size();
-    DocParts[page].emplace_back(first, static_cast<size_t>(stop - first));
+    Documents[page].parts.emplace_back(first, static_cast<size_t>(stop - first));
+    Documents[page].lines += end - cursor;
   }
   cursor = end;
 }
