@@ -125,6 +125,18 @@ std::string IconvUtf8(std::string_view bytes) {
   return out;
 }
 
+// Whether iconv takes `bytes` for the start of a longer character.
+bool IconvIncomplete(std::string_view bytes) {
+  static const iconv_t cd = iconv_open("UTF-8", "CP932");
+  iconv(cd, nullptr, nullptr, nullptr, nullptr);
+  char* in = const_cast<char*>(bytes.data());
+  size_t inLeft = bytes.size();
+  char buffer[16];
+  char* dst = buffer;
+  size_t outLeft = sizeof buffer;
+  return iconv(cd, &in, &inLeft, &dst, &outLeft) == static_cast<size_t>(-1) && errno == EINVAL;
+}
+
 // Both decodings answer from tables made at build time; iconv, asked now, is
 // the reference for every byte, every byte pair and texts made of them.
 TEST(Cp932Decoding, AgreesWithIconvOnEveryByteAndPair) {
@@ -133,6 +145,8 @@ TEST(Cp932Decoding, AgreesWithIconvOnEveryByteAndPair) {
     const std::string expected = IconvUtf8(one);
     ASSERT_EQ(Cp932ToUtf8(one), expected) << "byte " << b;
     ASSERT_EQ(Utf8(Decode16(one)), expected) << "byte " << b;
+    // A lead byte is one that iconv finds incomplete alone.
+    EXPECT_EQ(IsCp932LeadByte(static_cast<unsigned char>(b)), IconvIncomplete(one)) << "byte " << b;
   }
   int characters = 0;
   for (int lead = 0; lead < 256; ++lead) {

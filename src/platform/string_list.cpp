@@ -69,10 +69,12 @@ bool SizeIsMeaningful(int fd) {
 
 // Calls put(line) for each line of `bytes`, which hold no zero byte. The
 // next LF and the next CR are each looked for only once the cutting has
-// passed the last one found, with memchr: a byte-by-byte loop took 4 times
-// as long as reading the file (a 256 MiB project of document lines).
+// passed the last one found, with memchr: with a byte-by-byte loop instead,
+// "qmt check" on a 256 MiB project of document lines took 4.8 times as long
+// as reading the file and counting its lines, against 2.4 times.
 template <class Put>
 void CutLines(std::string_view bytes, Put put) {
+  if (bytes.empty()) return;  // its data may be null, which memchr must not see
   const char* p = bytes.data();
   const char* const end = p + bytes.size();
   const auto next = [end](const char* from, char c) {
@@ -101,7 +103,9 @@ size_t CountLineEnds(std::string_view bytes) {
   for (const char c : {'\n', '\r'}) {
     const char* p = bytes.data();
     const char* const end = p + bytes.size();
-    while (const void* hit = std::memchr(p, c, static_cast<size_t>(end - p))) {
+    while (p < end) {
+      const void* hit = std::memchr(p, c, static_cast<size_t>(end - p));
+      if (!hit) break;
       ++n;
       p = static_cast<const char*>(hit) + 1;
     }
