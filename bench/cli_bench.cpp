@@ -1,5 +1,6 @@
-// qmt as scripts run it: "qmt check" on a 256 MiB project file against
-// "wc -l" on the same file, and "qmt apply --all" with 256 flags into a
+// qmt as scripts run it: "qmt check" on a 256 MiB project file against a
+// program that reads the same file into fresh memory and counts its lines
+// (read_count_floor), and "qmt apply --all" with 256 flags into a
 // 1 MiB and a 1 GiB target, whose times must be the same. Each run is a
 // fresh process; the files are in the page cache after the first run.
 #include <benchmark/benchmark.h>
@@ -41,11 +42,27 @@ void TimeRuns(benchmark::State& state, const std::vector<std::string>& argv) {
   for (auto _ : state) state.SetIterationTime(bench::TimeProcess(argv));
 }
 
+// Each iteration runs the floor and then qmt check, so both meet the same
+// load of the machine; the row's time is qmt check's, "floor_ms" the
+// floor's and "vs_floor" the ratio of the two totals.
 void BM_QmtCheck(benchmark::State& state) {
-  TimeRuns(state, {QMT_CLI_PATH, "check", DocProject(state.range(0))});
+  const std::string& path = DocProject(state.range(0));
+  const std::vector<std::string> check = {QMT_CLI_PATH, "check", path};
+  const std::vector<std::string> floor = {QMT_READ_COUNT_FLOOR_PATH, path};
+  bench::TimeProcess(check);  // warm the page cache and the binaries
+  bench::TimeProcess(floor);
+  double checkTotal = 0;
+  double floorTotal = 0;
+  for (auto _ : state) {
+    const double f = bench::TimeProcess(floor);
+    const double c = bench::TimeProcess(check);
+    floorTotal += f;
+    checkTotal += c;
+    state.SetIterationTime(c);
+  }
+  state.counters["floor_ms"] = 1e3 * floorTotal / static_cast<double>(state.iterations());
+  state.counters["vs_floor"] = checkTotal / floorTotal;
 }
-
-void BM_WcL(benchmark::State& state) { TimeRuns(state, {"/usr/bin/wc", "-l", DocProject(state.range(0))}); }
 
 void BM_QmtApplyAll(benchmark::State& state) {
   const auto [project, target] = ApplyFiles(state.range(0));
@@ -64,7 +81,6 @@ int main(int argc, char** argv) {
   const int64_t checkMiB = bench::Smoke() ? 1 : 256;
   const int64_t bigTarget = bench::Smoke() ? 16 : 1024;
   benchmark::RegisterBenchmark("QmtCheck", BM_QmtCheck)->ArgName("MiB")->Arg(checkMiB)->Apply(Tune);
-  benchmark::RegisterBenchmark("WcL", BM_WcL)->ArgName("MiB")->Arg(checkMiB)->Apply(Tune);
   benchmark::RegisterBenchmark("QmtApplyAll", BM_QmtApplyAll)->ArgName("target_MiB")->Arg(1)->Arg(bigTarget)->Apply(Tune);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

@@ -1,12 +1,14 @@
 // The project file loader on generated files of 1, 16 and 256 MiB, mostly
 // document lines, with LF and with CR LF line ends; beside it a plain memchr
 // line count over the same bytes, the ceiling of any line cutting. Each load
-// row also gives the load's peak memory against the file's size, measured in
-// a fresh process.
+// row also gives the load's peak memory, measured in a fresh process, against
+// the file's size ("peak_mem_per_byte") and against its goal of 1.5 x the
+// file + 16 bytes a line ("peak_vs_goal", at most 1).
 #include <benchmark/benchmark.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -97,6 +99,10 @@ void BM_Load(benchmark::State& state) {
   }
   state.SetBytesProcessed(state.iterations() * size);
   state.counters["peak_mem_per_byte"] = static_cast<double>(peak) / static_cast<double>(size);
+  // Every line of the generated files ends with an LF.
+  const std::string& bytes = InputBytes(path);
+  const auto lines = static_cast<double>(std::count(bytes.begin(), bytes.end(), '\n'));
+  state.counters["peak_vs_goal"] = static_cast<double>(peak) / (1.5 * static_cast<double>(size) + 16 * lines);
   state.counters["doc_lines"] = PageDocs[0]->Count() * 16.0;
   // Leave no tables behind for the next benchmark to free.
   FreePageLists();

@@ -245,7 +245,7 @@ TEST_F(MainWindowTest, CodePage932TextsDecodedForDisplay) {
   EXPECT_EQ(Form1->Label1->Caption(), "日本");
   EXPECT_EQ(Form1->TabControl1->Tabs(), QStringList{QString::fromUtf8("A\\~ｱ")});
   EXPECT_EQ(FlagItems(), QStringList{QString::fromUtf8("flag\xEF\xBF\xBD")});
-  EXPECT_EQ((*PageNames)[0], "A\\~\xb1");  // the table keeps the bytes
+  EXPECT_EQ(PageNames->Line(0), "A\\~\xb1");  // the table keeps the bytes
 }
 
 TEST_F(MainWindowTest, ClosingWindowRunsFormCloseOnce) {

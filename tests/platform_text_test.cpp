@@ -1,5 +1,8 @@
 // Code page 932 decoding and reading files into a string list.
 #include <gtest/gtest.h>
+#include <iconv.h>
+
+#include <cerrno>
 
 #include <random>
 #include <string>
@@ -93,29 +96,78 @@ TEST(Cp932Long, DecodesTextsThatFillTheOutput) {
   EXPECT_EQ(Cp932ToUtf8(bad + katakana + "\x82"), bad_utf8 + katakana_utf8 + "\uFFFD");
 }
 
-// The UTF-16 decoding answers from a table; iconv's UTF-8 decoding is the
-// reference for every byte, every byte pair and texts made of them.
-TEST(Cp932Utf16, AgreesWithUtf8DecodingOnEveryByteAndPair) {
-  for (int b = 0; b < 256; ++b) {
-    const std::string one(1, static_cast<char>(b));
-    ASSERT_EQ(Utf8(Decode16(one)), Cp932ToUtf8(one)) << "byte " << b;
+// glibc's iconv "CP932", asked now, as the reference: an invalid or
+// incomplete byte sequence shows as U+FFFD and decoding goes on with the
+// next byte.
+std::string IconvUtf8(std::string_view bytes) {
+  static const iconv_t cd = iconv_open("UTF-8", "CP932");
+  if (cd == reinterpret_cast<iconv_t>(-1)) {
+    ADD_FAILURE() << "iconv has no CP932";
+    return {};
   }
-  int units = 0;
-  for (int lead = 0x80; lead < 256; ++lead) {
-    for (int trail = 0; trail < 256; ++trail) {
-      const std::string pair{static_cast<char>(lead), static_cast<char>(trail)};
-      const std::u16string decoded = Decode16(pair);
-      ASSERT_EQ(Utf8(decoded), Cp932ToUtf8(pair)) << "bytes " << lead << " " << trail;
-      units += decoded.size() == 1;
+  std::string out;
+  size_t i = 0;
+  while (i < bytes.size()) {
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    char* in = const_cast<char*>(bytes.data() + i);
+    size_t inLeft = bytes.size() - i;
+    char buffer[4096];
+    char* dst = buffer;
+    size_t outLeft = sizeof buffer;
+    const size_t rc = iconv(cd, &in, &inLeft, &dst, &outLeft);
+    out.append(buffer, static_cast<size_t>(dst - buffer));
+    i = bytes.size() - inLeft;
+    if (rc == static_cast<size_t>(-1) && errno != E2BIG) {
+      out += "\uFFFD";
+      ++i;
     }
   }
-  EXPECT_GT(units, 7000) << "the double-byte characters";
+  return out;
+}
+
+// Whether iconv takes `bytes` for the start of a longer character.
+bool IconvIncomplete(std::string_view bytes) {
+  static const iconv_t cd = iconv_open("UTF-8", "CP932");
+  iconv(cd, nullptr, nullptr, nullptr, nullptr);
+  char* in = const_cast<char*>(bytes.data());
+  size_t inLeft = bytes.size();
+  char buffer[16];
+  char* dst = buffer;
+  size_t outLeft = sizeof buffer;
+  return iconv(cd, &in, &inLeft, &dst, &outLeft) == static_cast<size_t>(-1) && errno == EINVAL;
+}
+
+// Both decodings answer from tables made at build time; iconv, asked now, is
+// the reference for every byte, every byte pair and texts made of them.
+TEST(Cp932Decoding, AgreesWithIconvOnEveryByteAndPair) {
+  for (int b = 0; b < 256; ++b) {
+    const std::string one(1, static_cast<char>(b));
+    const std::string expected = IconvUtf8(one);
+    ASSERT_EQ(Cp932ToUtf8(one), expected) << "byte " << b;
+    ASSERT_EQ(Utf8(Decode16(one)), expected) << "byte " << b;
+    // A lead byte is one that iconv finds incomplete alone.
+    EXPECT_EQ(IsCp932LeadByte(static_cast<unsigned char>(b)), IconvIncomplete(one)) << "byte " << b;
+  }
+  int characters = 0;
+  for (int lead = 0; lead < 256; ++lead) {
+    for (int trail = 0; trail < 256; ++trail) {
+      const std::string pair{static_cast<char>(lead), static_cast<char>(trail)};
+      const std::string expected = IconvUtf8(pair);
+      const std::u16string decoded = Decode16(pair);
+      ASSERT_EQ(Cp932ToUtf8(pair), expected) << "bytes " << lead << " " << trail;
+      ASSERT_EQ(Utf8(decoded), expected) << "bytes " << lead << " " << trail;
+      characters += lead >= 0x80 && decoded.size() == 1;
+    }
+  }
+  EXPECT_GT(characters, 7000) << "the double-byte characters";
 
   std::mt19937 rng(932);
   for (int i = 0; i < 3000; ++i) {
     std::string text(1 + rng() % 40, '\0');
     for (char& c : text) c = static_cast<char>(rng() % 3 == 0 ? rng() % 0x80 : 0x80 + rng() % 0x80);
-    ASSERT_EQ(Utf8(Decode16(text)), Cp932ToUtf8(text)) << "text " << i;
+    const std::string expected = IconvUtf8(text);
+    ASSERT_EQ(Cp932ToUtf8(text), expected) << "text " << i;
+    ASSERT_EQ(Utf8(Decode16(text)), expected) << "text " << i;
   }
 }
 
@@ -124,17 +176,27 @@ TEST(StringList, LoadFromFileReplacesEntries) {
   TStringList list;
   list.Add("old");
   list.LoadFromFile(dir.Write("a.txt", "x\r\ny"));
-  EXPECT_EQ(list.Items(), (std::vector<std::string>{"x", "y"}));
+  EXPECT_EQ(AllLines(list), (std::vector<std::string>{"x", "y"}));
   list.LoadFromFile(dir.Write("empty.txt", ""));
   EXPECT_EQ(list.Count(), 0);
 }
 
-TEST(StringList, ReadsFileWhoseSizeIsUnknown) {
-  // Files under /proc report a size of 0 but have content.
-  TStringList list;
-  list.LoadFromFile("/proc/self/status");
-  ASSERT_GT(list.Count(), 3);
-  EXPECT_EQ(list[0].rfind("Name:", 0), 0u);
+// Files whose stated size says nothing of their content: those of /proc
+// (size 0, and /proc/self/pagemap runs on for hundreds of GiB) and /sys, and
+// links to them. Each is refused as a file that cannot be opened, and the
+// list keeps what it held.
+TEST(StringList, FilesOfUnknownSizeAreNotOpened) {
+  ScratchDir dir;
+  const std::string link = dir.File("pagemap.qmt");
+  ASSERT_EQ(::symlink("/proc/self/pagemap", link.c_str()), 0);
+  for (const std::string& path : {std::string("/proc/self/status"), std::string("/proc/self/pagemap"), link,
+                                  std::string("/sys/kernel/uevent_seqnum")}) {
+    if (::access(path.c_str(), R_OK) != 0) continue;
+    TStringList list;
+    list.Add("kept");
+    EXPECT_THROW(list.LoadFromFile(path), EFOpenError) << path;
+    EXPECT_EQ(AllLines(list), std::vector<std::string>{"kept"}) << path;
+  }
 }
 
 TEST(StringList, ReadsLargeFileWhole) {
@@ -144,8 +206,8 @@ TEST(StringList, ReadsLargeFileWhole) {
   TStringList list;
   list.LoadFromFile(dir.Write("big.txt", text));
   ASSERT_EQ(list.Count(), 200000);
-  EXPECT_EQ(list[0], "line 0");
-  EXPECT_EQ(list[199999], "line 199999");
+  EXPECT_EQ(list.Line(0), "line 0");
+  EXPECT_EQ(list.Line(199999), "line 199999");
 }
 
 TEST(StringList, FileOpenErrorNamesThePath) {
@@ -157,7 +219,7 @@ TEST(StringList, FileOpenErrorNamesThePath) {
   } catch (const EFOpenError& e) {
     EXPECT_STREQ(e.what(), "ﾌｧｲﾙ /nonexistent/ﾌｧｲﾙ.qmt は開けません");
   }
-  EXPECT_EQ(list.Items(), std::vector<std::string>{"kept"});
+  EXPECT_EQ(AllLines(list), std::vector<std::string>{"kept"});
 }
 
 }  // namespace

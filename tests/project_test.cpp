@@ -27,7 +27,7 @@ class LineEnds : public LoaderTest, public ::testing::WithParamInterface<LineCas
 TEST_P(LineEnds, CutsLinesExactly) {
   const LineCase& c = GetParam();
   ASSERT_EQ(Load("#tab\nP\n#doc\n" + c.body), 0);
-  EXPECT_EQ(PageDocs[0]->Items(), c.doc);
+  EXPECT_EQ(AllLines(*PageDocs[0]), c.doc);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -14,6 +14,7 @@
 
 #include "project/loader.h"
 #include "project/tables.h"
+#include "string_list_lines.h"
 
 namespace qmt_test {
 
@@ -66,7 +67,7 @@ public:
   std::string credit_at_box;
 
   void SetTitleCaption(const std::string& bytes) override { calls.push_back("title:" + bytes); }
-  void SetTabs(const TStringList& names) override { calls.push_back("tabs:" + Join(names.Items(), "|")); }
+  void SetTabs(const TStringList& names) override { calls.push_back("tabs:" + Join(AllLines(names), "|")); }
   void RepaintTabs() override { calls.push_back("repaint"); }
   void ShowPage(int page) override { calls.push_back("page:" + std::to_string(page)); }
   void ShowFlagValue() override { calls.push_back("value"); }
@@ -100,13 +101,13 @@ inline std::string Dump() {
       continue;
     }
     if (p) out += ' ';
-    out += (*PageNames)[p] + "{";
+    out += std::string(PageNames->Line(p)) + "{";
     for (int f = 0; f < FlagNames[p]->Count(); ++f) {
       if (f) out += ',';
-      out += (*FlagNames[p])[f] + "=" + std::to_string(FlagOffsets[p][f]);
+      out += std::string(FlagNames[p]->Line(f)) + "=" + std::to_string(FlagOffsets[p][f]);
     }
     out += "}";
-    if (PageDocs[p]->Count()) out += "[" + Join(PageDocs[p]->Items(), "|") + "]";
+    if (PageDocs[p]->Count()) out += "[" + Join(AllLines(*PageDocs[p]), "|") + "]";
   }
   return out;
 }

@@ -64,6 +64,7 @@ struct Report {
   long docLines = 0;
   size_t longestDocLine = 0;
   size_t titleBytes = 0;
+  size_t longestPageName = 0;
   int32_t firstOffset = -1;
   long peakGrowthKiB = 0;  // ru_maxrss after the load minus before
 };
@@ -83,9 +84,10 @@ Report LoadInChild(const std::string& path) {
     r.kind = 3;
   }
   r.pages = PageNames->Count();
+  for (int p = 0; p < r.pages; ++p) r.longestPageName = std::max(r.longestPageName, PageNames->Line(p).size());
   for (int p = 0; p < MaxPages; ++p) {
     r.docLines += PageDocs[p]->Count();
-    for (const std::string& line : PageDocs[p]->Items()) r.longestDocLine = std::max(r.longestDocLine, line.size());
+    for (int i = 0; i < PageDocs[p]->Count(); ++i) r.longestDocLine = std::max(r.longestDocLine, PageDocs[p]->Line(i).size());
   }
   if (r.pages > 0 && FlagNames[0]->Count() > 0) r.firstOffset = FlagOffsets[0][0];
   r.titleBytes = ProjectTitle.size();
@@ -105,10 +107,6 @@ struct BadFile {
   // the load has ended; the load starts once it has called ready().
   using Meanwhile = std::function<void(const std::string& path, const std::function<void()>& ready)>;
   Meanwhile meanwhile = nullptr;
-  // The most memory the load may take, in multiples of the file's size.
-  // Each line costs a list entry of 32 bytes besides its bytes, so files of
-  // lines of a few bytes take more.
-  double memoryFactor = 4;
 };
 
 void PrintTo(const BadFile& f, std::ostream* os) { *os << f.name; }
@@ -207,12 +205,32 @@ const BadFile BadFiles[] = {
     {"RandomBytesWithoutZeros", [](const ScratchFolder& d) { return RandomBytes(d, 32 * MiB, false, false); },
      Expect::LoadsOrFails},
     {"RandomDirectiveLines", [](const ScratchFolder& d) { return RandomBytes(d, 32 * MiB, false, true); },
-     Expect::LoadsOrFails, nullptr, nullptr, 10},
+     Expect::LoadsOrFails},
     // The worst case for memory: nothing but empty lines, each an entry of
     // the file's lines and then one of the page's document.
-    {"EmptyDocumentLines",
-     [](const ScratchFolder& d) { return OneLongLine(d, "#tab\nP\n#doc\n", '\n', 8 * MiB, "#eodoc\n#end\n"); },
-     Expect::Loads, [](const Report& r) { EXPECT_EQ(r.docLines, long{8 * MiB}); }, nullptr, 70},
+    {"ThirtyTwoMegabytesOfEmptyDocumentLines",
+     [](const ScratchFolder& d) { return OneLongLine(d, "#tab\nP\n#doc\n", '\n', 32 * MiB, "#eodoc\n#end\n"); },
+     Expect::Loads, [](const Report& r) { EXPECT_EQ(r.docLines, long{32 * MiB}); }},
+    {"ThirtyTwoMegabytePageName",
+     [](const ScratchFolder& d) { return OneLongLine(d, "#tab\n", 'p', 32 * MiB, "\n#end\n"); }, Expect::Loads,
+     [](const Report& r) { EXPECT_EQ(r.longestPageName, 32 * MiB); }},
+    // 1 GiB as its size says, a few KiB on disk, and text only in its first
+    // 20 bytes: the zero bytes after them end the text, and the rest is
+    // never read.
+    {"SparseGigabyteEndingAtByte20",
+     [](const ScratchFolder& d) {
+       const std::string path = d / "sparse.qmt";
+       FileWriter out(path);
+       out << "#tab\nPage\nf\n$10\n#end";
+       EXPECT_TRUE(out.Close());
+       EXPECT_EQ(::truncate(path.c_str(), 1 << 30), 0);
+       return path;
+     },
+     Expect::Loads,
+     [](const Report& r) {
+       EXPECT_EQ(r.pages, 1);
+       EXPECT_EQ(r.firstOffset, 16);
+     }},
     {"Folder", [](const ScratchFolder& d) { return d.Path(); }, Expect::OpenError},
     {"Fifo",
      [](const ScratchFolder& d) {
@@ -240,6 +258,16 @@ const BadFile BadFiles[] = {
      },
      Expect::OpenError},
     {"EndlessDevice", [](const ScratchFolder&) { return std::string("/dev/zero"); }, Expect::OpenError},
+    // Regular files whose stated size says nothing of their content: 0 for
+    // /proc/self/pagemap, which runs on for hundreds of GiB.
+    {"LinkToProcPagemap",
+     [](const ScratchFolder& d) {
+       EXPECT_EQ(::symlink("/proc/self/pagemap", (d / "pagemap.qmt").c_str()), 0);
+       return d / "pagemap.qmt";
+     },
+     Expect::OpenError},
+    {"ProcFile", [](const ScratchFolder&) { return std::string("/proc/self/status"); }, Expect::OpenError},
+    {"SysFile", [](const ScratchFolder&) { return std::string("/sys/kernel/uevent_seqnum"); }, Expect::OpenError},
     {"Terminal", [](const ScratchFolder&) { return std::string("/dev/tty"); }, Expect::OpenError},
     // Emptied and written again, over and over.
     {"RewrittenWhileRead",
@@ -289,6 +317,43 @@ ChildResult LoadWhile(const std::string& path, const BadFile::Meanwhile& meanwhi
   return child;
 }
 
+// The text of a regular file as it is now (a file that grew meanwhile may
+// have been read that far): its bytes before the first zero byte and its
+// lines. Nothing else holds text.
+struct TextSize {
+  size_t bytes = 0;
+  size_t lines = 0;
+};
+
+TextSize MeasureText(const std::string& path) {
+  TextSize text;
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size == 0) return text;
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return text;
+  std::string chunk(MiB, '\0');
+  bool open = false;  // bytes since the last line end
+  char last = 0;
+  for (size_t n; (n = std::fread(chunk.data(), 1, chunk.size(), f)) > 0;) {
+    const size_t end = std::min(n, chunk.find('\0'));
+    for (size_t i = 0; i < end; ++i) {
+      const char c = chunk[i];
+      if (c == '\n' || c == '\r') {
+        if (!(c == '\n' && last == '\r')) ++text.lines;
+        open = false;
+      } else {
+        open = true;
+      }
+      last = c;
+    }
+    text.bytes += end;
+    if (end < n) break;
+  }
+  std::fclose(f);
+  if (open) ++text.lines;
+  return text;
+}
+
 class BadProjectFiles : public testing::TestWithParam<BadFile> {};
 
 TEST_P(BadProjectFiles, LoadOrFailWithoutCrashHangOrRunawayMemory) {
@@ -321,29 +386,25 @@ TEST_P(BadProjectFiles, LoadOrFailWithoutCrashHangOrRunawayMemory) {
   }
   if (bad.check) bad.check(r);
 
-  // The file as it is now: a file that grew meanwhile may have been read
-  // that far.
-  struct stat st {};
-  const bool regular = ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-  const off_t size = regular ? st.st_size : 0;
-
-  // Lines of 20 bytes and more cost at most about twice their bytes, and
-  // the bytes are held once more while they are cut into lines.
-  const double factor = bad.memoryFactor * (Sanitized ? 2 : 1);
-  const long limitKiB = static_cast<long>(factor * static_cast<double>(size) / 1024) + 64 * 1024;
-  EXPECT_LE(r.peakGrowthKiB, limitKiB) << "file of " << size / 1024 << " KiB";
+  // At most twice the text, 16 bytes a line and 64 MiB, whatever the file
+  // holds; the sanitizers' own bookkeeping may double that.
+  const TextSize text = MeasureText(path);
+  const double bound = (2.0 * static_cast<double>(text.bytes) + 16.0 * static_cast<double>(text.lines)) / 1024 + 64 * 1024;
+  const long limitKiB = static_cast<long>(bound * (Sanitized ? 2 : 1));
+  EXPECT_LE(r.peakGrowthKiB, limitKiB) << "text of " << text.bytes / 1024 << " KiB in " << text.lines << " lines";
   RecordProperty("peak_growth_kib", std::to_string(r.peakGrowthKiB));
-  RecordProperty("file_kib", std::to_string(size / 1024));
-  std::printf("%s: file %lld KiB, outcome %d (code %d), %ld document lines, peak memory growth %ld KiB\n", bad.name,
-              static_cast<long long>(size / 1024), r.kind, r.code, r.docLines, r.peakGrowthKiB);
+  RecordProperty("text_kib", std::to_string(text.bytes / 1024));
+  std::printf("%s: text %zu KiB in %zu lines, outcome %d (code %d), %ld document lines, peak memory growth %ld KiB\n",
+              bad.name, text.bytes / 1024, text.lines, r.kind, r.code, r.docLines, r.peakGrowthKiB);
 }
 
 INSTANTIATE_TEST_SUITE_P(Loader, BadProjectFiles, testing::ValuesIn(BadFiles),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // Another program appends to the file as fast as it can from the moment
-// the loader opens it (up to 256 MiB, to spare the disk): the load takes
-// the file as it stood then, instead of chasing its end.
+// the loader first reads it (up to 256 MiB, to spare the disk), when the
+// loader has already learnt the file's size: the load ends with exactly the
+// lines that were there, instead of chasing the end.
 TEST(ChangingProjectFile, GrowingFileIsReadAsItStoodWhenOpened) {
   ScratchFolder folder;
   const std::string path = folder / "growing.qmt";
@@ -361,7 +422,7 @@ TEST(ChangingProjectFile, GrowingFileIsReadAsItStoodWhenOpened) {
       [](const std::string& p, const std::function<void()>& ready) {
         const int fd = ::open(p.c_str(), O_WRONLY | O_APPEND);
         const int watch = ::inotify_init1(IN_CLOEXEC);
-        if (fd < 0 || watch < 0 || ::inotify_add_watch(watch, p.c_str(), IN_OPEN) < 0) ::_exit(1);
+        if (fd < 0 || watch < 0 || ::inotify_add_watch(watch, p.c_str(), IN_ACCESS) < 0) ::_exit(1);
         ready();
         char event[sizeof(struct inotify_event) + 256];
         if (::read(watch, event, sizeof event) <= 0) ::_exit(1);

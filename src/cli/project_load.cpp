@@ -14,10 +14,10 @@ ProjectView CopyTables() {
   view.credit = Cp932ToUtf8(ProjectCredit);
   for (int p = 0; p < PageNames->Count(); ++p) {
     PageView page;
-    page.name = Cp932ToUtf8((*PageNames)[p]);
+    page.name = Cp932ToUtf8(PageNames->Line(p));
     const TStringList& flags = *FlagNames[p];
     for (int f = 0; f < flags.Count(); ++f) {
-      page.flags.push_back({Cp932ToUtf8(flags[f]), FlagOffsets[p][f]});
+      page.flags.push_back({Cp932ToUtf8(flags.Line(f)), FlagOffsets[p][f]});
     }
     const TStringList& doc = *PageDocs[p];
     for (int i = 0; i < doc.Count(); ++i) page.doc.push_back(Cp932ToUtf8(doc.Line(i)));

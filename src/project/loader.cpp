@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <memory>
 #include <string_view>
+#include <vector>
 
 #include "project/tables.h"
 
@@ -10,6 +11,30 @@ namespace {
 
 LoaderWindow* Window = nullptr;
 int StopLine = 0;
+
+// The document sections of the load in progress, per page: each the piece of
+// the file's text that its lines span. Their lines are cut from the text
+// once the table of the file's lines is gone, so that a file of many short
+// document lines never holds two entries for each at once.
+struct DocParts {
+  std::vector<std::string_view> parts;
+  int lines = 0;
+};
+DocParts Documents[MaxPages];
+
+void ForgetDocParts() {
+  for (DocParts& doc : Documents) doc = DocParts();
+}
+
+void AddDocuments() {
+  const SharedText text = ProjectLines->Text();
+  ProjectLines->Clear();
+  for (int p = 0; p < MaxPages; ++p) {
+    PageDocs[p]->Reserve(Documents[p].lines);
+    for (std::string_view part : Documents[p].parts) PageDocs[p]->AddText(text, part);
+  }
+  ForgetDocParts();
+}
 
 bool LineIs(int cursor, std::string_view word) { return ProjectLines->Line(cursor) == word; }
 
@@ -64,7 +89,9 @@ int LoadProject() {
     ProjectCredit.clear();
     try {
       result = ParseProject();
+      ForgetDocParts();
     } catch (...) {
+      ForgetDocParts();
       // The file could not be read (or memory ran out): the tables are
       // already emptied, so the window must not go on showing the old
       // project. The caller reports the exception.
@@ -79,6 +106,7 @@ int LoadProject() {
 
 int ParseProject() {
   int page = -1;
+  ForgetDocParts();
   ClearFlagValues();
   FreePageLists();
   CreatePageLists();
@@ -110,6 +138,7 @@ int ParseProject() {
     ++cursor;
   }
   StopLine = last_read;
+  AddDocuments();
 
   if (Window) {
     Window->SetTitleCaption(ProjectTitle);
@@ -144,27 +173,35 @@ void ParseDocSection(int& cursor, int count, int page) {
   if (page < 0) return;
   int end = cursor;
   while (end < count && !LineIs(end, "#eodoc")) ++end;
-  // The lines are not read again: move them over in one step.
-  PageDocs[page]->AddMoved(*ProjectLines, cursor, end);
+  if (end > cursor) {
+    // From the start of the first line to the start of "#eodoc", or to the
+    // end of the text: each line keeps its line end, so that an empty last
+    // line is cut again as one.
+    const char* first = ProjectLines->Line(cursor).data();
+    const std::string_view text = ProjectLines->Text().bytes;
+    const char* stop = end < count ? ProjectLines->Line(end).data() : text.data() + text.size();
+    Documents[page].parts.emplace_back(first, static_cast<size_t>(stop - first));
+    Documents[page].lines += end - cursor;
+  }
   cursor = end;
 }
 
 int AddPage(int& cursor, int count) {
   if (SkipBlankLines(cursor, count) < 0) return ErrEndOfFile;
   if (PageNames->Count() >= MaxPages) return ErrTooManyPages;
-  return PageNames->Add(std::string(ProjectLines->Line(cursor)));
+  return PageNames->Add(ProjectLines->Line(cursor));
 }
 
 int AddFlag(int& cursor, int count, int page) {
   if (SkipBlankLines(cursor, count) < 0) return ErrEndOfFile;
   if (FlagNames[page]->Count() >= MaxFlags) return ErrTooManyFlags;
-  return FlagNames[page]->Add(std::string(ProjectLines->Line(cursor)));
+  return FlagNames[page]->Add(ProjectLines->Line(cursor));
 }
 
 int ReadOffset(int cursor, int32_t& destination) {
   int32_t value = 0;
   // A negative offset is as bad as no number: no such byte exists.
-  if (!ParseOffsetText(std::string(ProjectLines->Line(cursor)), value) || value < 0) value = ErrBadOffset;
+  if (!ParseOffsetText(ProjectLines->Line(cursor), value) || value < 0) value = ErrBadOffset;
   destination = value;
   return value;
 }

@@ -3,6 +3,7 @@
 // project tables.
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "platform/string_list.h"
 
@@ -63,4 +64,4 @@ void ResetProject(int code);
 // sign or hexadecimal after $, x, X, 0x, 0X (at most 8 significant digits,
 // a 32-bit pattern). Returns false when `line` is not a whole number; a
 // negative number is returned as read (the loader refuses it).
-bool ParseOffsetText(const std::string& line, int32_t& value);
+bool ParseOffsetText(std::string_view line, int32_t& value);

@@ -2,4 +2,4 @@
 #include "platform/str_to_int.h"
 #include "project/loader.h"
 
-bool ParseOffsetText(const std::string& line, int32_t& value) { return TryStrToInt(line, value); }
+bool ParseOffsetText(std::string_view line, int32_t& value) { return TryStrToInt(line, value); }

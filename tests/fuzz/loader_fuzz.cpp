@@ -16,6 +16,7 @@
 #include "platform/cp932.h"
 #include "project/loader.h"
 #include "project/tables.h"
+#include "string_list_lines.h"
 
 namespace {
 
@@ -79,16 +80,16 @@ model::Project Tables(int result) {
   p.credit = ProjectCredit;
   for (int i = 0; i < PageNames->Count(); ++i) {
     model::Page page;
-    page.name = (*PageNames)[i];
+    page.name = PageNames->Line(i);
     for (int f = 0; f < FlagNames[i]->Count(); ++f) {
-      page.flags.push_back({(*FlagNames[i])[f], FlagOffsets[i][f]});
+      page.flags.push_back({std::string(FlagNames[i]->Line(f)), FlagOffsets[i][f]});
     }
-    page.doc = PageDocs[i]->Items();
+    page.doc = AllLines(*PageDocs[i]);
     p.pages.push_back(std::move(page));
   }
   for (int i = PageNames->Count(); i < MaxPages; ++i) {
     if (FlagNames[i]->Count() != 0) Fail("flags in the undeclared page slot " + std::to_string(i));
-    for (const std::string& line : PageDocs[i]->Items()) p.undeclaredDocs.push_back(line);
+    for (int l = 0; l < PageDocs[i]->Count(); ++l) p.undeclaredDocs.emplace_back(PageDocs[i]->Line(l));
   }
   return p;
 }
