@@ -16,6 +16,7 @@
 #include "app/startup.h"
 #include "bench/bench_support.h"
 #include "forms/main.h"
+#include "forms/page_documents.h"
 #include "platform/application.h"
 #include "platform/cp932.h"
 #include "project/loader.h"
@@ -59,12 +60,16 @@ void Finish(benchmark::State& state, int page) {
 }
 
 // Onto the long page 0 from page 1, its first showing since the project
-// was loaded: each iteration loads the project again first (not timed).
+// was loaded: each iteration loads the project again and forgets the text
+// of page 0, which the load has shown (not timed).
 void BM_FirstView(benchmark::State& state, const std::string& path) {
   for (auto _ : state) {
     state.PauseTiming();
     if (!Load(state, path)) return;
     ChooseTab(1);
+    DropPageDocuments(Form1->Memo1);
+    ShowPage(1);
+    Settle();
     state.ResumeTiming();
     ChooseTab(0);
   }
