@@ -275,10 +275,14 @@ TEST_F(MemoTest, ScreenReadersReadTextCaretAndSelection) {
   EXPECT_EQ(memo->Lines(), (QStringList{"alpha beta", "日本語"}));
 }
 
-TEST_F(MemoTest, ValueFieldsAreNamedByTheirLabels) {
+// Through Qt's own interface; e2e.screen_reader reads them over the
+// accessibility bus, with the flag list's label.
+TEST_F(MemoTest, FieldsAreNamedByTheirLabelsOrGroupBoxes) {
   const std::pair<QWidget*, QString> fields[] = {
-      {Form1->Edit4, "Targt Savedata File"}, {Form1->ComboBox1, "Target Flag"}, {Form1->Edit2, "１０進"},
-      {Form1->Edit3, "１６進"},               {Form1->Memo1, "Document"},
+      {Form1->Edit4, "Targt Savedata File"},
+      {Form1->Edit2, "１０進"},
+      {Form1->Edit3, "１６進"},
+      {Form1->Memo1, "Document"},
   };
   for (const auto& [field, name] : fields) {
     QAccessibleInterface* a11y = QAccessible::queryAccessibleInterface(field);
