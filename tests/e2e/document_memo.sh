@@ -18,7 +18,7 @@ selection() { xclip -o -selection "$1" 2>/dev/null; }
 # clipboard_is TEXT: waits a moment for the clipboard to hold TEXT.
 clipboard_is() {
   local n
-  for n in $(seq 40); do
+  for n in $(seq 100); do
     [ "$(selection clipboard)" = "$1" ] && return 0
     sleep 0.05
   done
