@@ -320,18 +320,23 @@ public:
   }
 };
 
-// Page 0's document is code page 932 bytes: 日本語 and halfwidth ｶﾅ.
-const char* const TwoPages =
-    "#tab\nFirst\nf\n1\n#doc\n\x93\xfa\x96\x7b\x8c\xea\n\xb6\xc5\nthird line\n#eodoc\n"
-    "#tab\nSecond\ng\n2\n#doc\nsecond page\n#eodoc\n#end\n";
+// Page 0's document starts with code page 932 bytes, 日本語 and halfwidth
+// ｶﾅ, and runs on for 48 more lines: more than the memo shows at once.
+std::string TwoPages() {
+  std::string doc = "\x93\xfa\x96\x7b\x8c\xea\n\xb6\xc5\n";
+  for (int i = 2; i < 50; ++i) doc += "line " + std::to_string(i) + "\n";
+  return "#tab\nFirst\nf\n1\n#doc\n" + doc + "#eodoc\n#tab\nSecond\ng\n2\n#doc\nsecond page\n#eodoc\n#end\n";
+}
 
 TEST_F(PageText, EachPageShowsItsOwnLinesFromTheTopWithNothingSelected) {
-  Load(dir.Write("p.qmt", TwoPages));
-  const QStringList first{QString::fromUtf8("日本語"), QString::fromUtf8("ｶﾅ"), "third line"};
+  Load(dir.Write("p.qmt", TwoPages()));
+  QStringList first{QString::fromUtf8("日本語"), QString::fromUtf8("ｶﾅ")};
+  for (int i = 2; i < 50; ++i) first << "line " + QString::number(i);
   EXPECT_EQ(memo->Lines(), first);
   ClickAt(At(1, 0));
   MemoKey(Qt::Key_End, Qt::ShiftModifier | Qt::ControlModifier);
   ASSERT_TRUE(memo->textCursor().hasSelection());
+  ASSERT_GT(memo->verticalScrollBar()->value(), 0);
 
   ChooseTab(1);
   EXPECT_EQ(memo->Lines(), QStringList{"second page"});
@@ -340,10 +345,17 @@ TEST_F(PageText, EachPageShowsItsOwnLinesFromTheTopWithNothingSelected) {
   EXPECT_FALSE(memo->textCursor().hasSelection());
   EXPECT_EQ(memo->textCursor().position(), 0);
   EXPECT_EQ(memo->verticalScrollBar()->value(), 0);
+
+  // The page shown once more while it is shown.
+  MemoKey(Qt::Key_End, Qt::ShiftModifier | Qt::ControlModifier);
+  ASSERT_TRUE(memo->textCursor().hasSelection());
+  ShowPage(0);
+  EXPECT_FALSE(memo->textCursor().hasSelection());
+  EXPECT_EQ(memo->verticalScrollBar()->value(), 0);
 }
 
 TEST_F(PageText, AnotherLoadShowsTheNewTextOfEveryPage) {
-  const std::string project = dir.Write("p.qmt", TwoPages);
+  const std::string project = dir.Write("p.qmt", TwoPages());
   Load(project);
   ChooseTab(1);
   ChooseTab(0);

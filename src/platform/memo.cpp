@@ -52,7 +52,8 @@ QTextDocument* TMemo::NewDocument(const QString& text, QObject* owner) const {
 void TMemo::ShowDocument(QTextDocument* doc) {
   if (doc->defaultFont() != font()) doc->setDefaultFont(font());
   if (doc != document()) setDocument(doc);
-  // A document shown before keeps the caret where it was left.
+  // From the top with nothing selected, also when it is shown already
+  // (setDocument does this for another document).
   setTextCursor(QTextCursor(doc));
   verticalScrollBar()->setValue(0);
 }
