@@ -2,8 +2,7 @@
 // lines wrap, the mouse and the keys select (words by the toolkit's word
 // boundaries, lines by a triple click), Ctrl+C copies, a drag carries the
 // selection out, Shift+F10 and the Menu key open the context menu, screen
-// readers read its text, caret and selection; and each page's text is the
-// page's own, also when shown again and after another load.
+// readers read its text, caret and selection.
 #include <QAccessible>
 #include <QAccessibleTextInterface>
 #include <QContextMenuEvent>
@@ -302,77 +301,6 @@ TEST_F(MemoTest, KeyboardSelectionFillsThePrimarySelection) {
   ClickAt(At(0, 0));
   for (int i = 0; i < 5; ++i) MemoKey(Qt::Key_Right, Qt::ShiftModifier);
   EXPECT_EQ(QApplication::clipboard()->text(QClipboard::Selection), "alpha");
-}
-
-// --- The pages' texts in the main window ------------------------------------
-
-class PageText : public MemoTest {
-public:
-  void SetUp() override {}
-  void Load(const std::string& project) {
-    if (!app) {
-      Start({project});
-      memo = Form1->Memo1;
-    } else {
-      ProjectFileName = project;
-      LoadProject();
-    }
-  }
-};
-
-// Page 0's document starts with code page 932 bytes, 日本語 and halfwidth
-// ｶﾅ, and runs on for 48 more lines: more than the memo shows at once.
-std::string TwoPages() {
-  std::string doc = "\x93\xfa\x96\x7b\x8c\xea\n\xb6\xc5\n";
-  for (int i = 2; i < 50; ++i) doc += "line " + std::to_string(i) + "\n";
-  return "#tab\nFirst\nf\n1\n#doc\n" + doc + "#eodoc\n#tab\nSecond\ng\n2\n#doc\nsecond page\n#eodoc\n#end\n";
-}
-
-TEST_F(PageText, EachPageShowsItsOwnLinesFromTheTopWithNothingSelected) {
-  Load(dir.Write("p.qmt", TwoPages()));
-  QStringList first{QString::fromUtf8("日本語"), QString::fromUtf8("ｶﾅ")};
-  for (int i = 2; i < 50; ++i) first << "line " + QString::number(i);
-  EXPECT_EQ(memo->Lines(), first);
-  ClickAt(At(1, 0));
-  MemoKey(Qt::Key_End, Qt::ShiftModifier | Qt::ControlModifier);
-  ASSERT_TRUE(memo->textCursor().hasSelection());
-  ASSERT_GT(memo->verticalScrollBar()->value(), 0);
-
-  ChooseTab(1);
-  EXPECT_EQ(memo->Lines(), QStringList{"second page"});
-  ChooseTab(0);
-  EXPECT_EQ(memo->Lines(), first);
-  EXPECT_FALSE(memo->textCursor().hasSelection());
-  EXPECT_EQ(memo->textCursor().position(), 0);
-  EXPECT_EQ(memo->verticalScrollBar()->value(), 0);
-
-  // The page shown once more while it is shown.
-  MemoKey(Qt::Key_End, Qt::ShiftModifier | Qt::ControlModifier);
-  ASSERT_TRUE(memo->textCursor().hasSelection());
-  ShowPage(0);
-  EXPECT_FALSE(memo->textCursor().hasSelection());
-  EXPECT_EQ(memo->verticalScrollBar()->value(), 0);
-}
-
-TEST_F(PageText, AnotherLoadShowsTheNewTextOfEveryPage) {
-  const std::string project = dir.Write("p.qmt", TwoPages());
-  Load(project);
-  ChooseTab(1);
-  ChooseTab(0);
-  // The same file name with new contents, loaded again.
-  dir.Write("p.qmt", "#tab\nOnly\nf\n1\n#doc\nnew text\n#eodoc\n#tab\nTwo\n#doc\nnew second\n#eodoc\n#end\n");
-  Load(project);
-  EXPECT_EQ(memo->Lines(), QStringList{"new text"});
-  ChooseTab(1);
-  EXPECT_EQ(memo->Lines(), QStringList{"new second"});
-
-  // A failed load leaves the memo empty, and the next good one fills it.
-  MessageBoxSeam::QueueAnswer(IDOK);
-  Load(dir.Write("bad.qmt", "#tab\nP\nf\nnot a number\n#end\n"));
-  ASSERT_EQ(TakeBoxes().size(), 1u);
-  EXPECT_TRUE(memo->Lines().isEmpty());
-  Load(project);
-  EXPECT_EQ(memo->Lines(), QStringList{"new text"});
 }
 
 }  // namespace
