@@ -1,33 +1,36 @@
-// The main window on the offscreen platform: ShowPage and a tab change, on a
-// page whose document has 100,000 lines and on the sample project. A tab
-// change is timed as the user sees it: from choosing the tab to the window
-// repainted.
+// A page change in the main window on the offscreen platform, timed as the
+// user sees it: from choosing the tab to the window repainted. Onto a page
+// of 20,000 and of 100,000 document lines, on its first view after a load
+// and when shown again; beside the floor, a plain QPlainTextEdit of the
+// memo's size and font given the same text and repainted. The floor and the
+// page changes run interleaved (random interleaving of the repetitions).
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QPlainTextEdit>
 #include <QTabBar>
+#include <QTextDocument>
+#include <memory>
+#include <vector>
 
 #include "app/startup.h"
 #include "bench/bench_support.h"
 #include "forms/main.h"
+#include "forms/page_documents.h"
 #include "platform/application.h"
+#include "platform/cp932.h"
 #include "project/loader.h"
 #include "project/tables.h"
 
 namespace {
 
-constexpr int BigLines = 100000;
-
-std::string BigProjectPath() {
-  static const std::string path = [] {
-    std::string p = bench::ScratchDir() + "/big-page.qmt";
-    bench::WriteFile(p, bench::MakeBigPageProject(BigLines, 3));
-    return p;
-  }();
+// A project whose first page has a document of `lines` lines; two more
+// pages of three lines each.
+std::string BigPageProject(int lines) {
+  std::string path = bench::ScratchDir() + "/page-" + std::to_string(lines) + ".qmt";
+  bench::WriteFile(path, bench::MakeBigPageProject(lines, 3));
   return path;
 }
-
-std::string SampleProjectPath() { return QMT_SOURCE_DIR "/examples/sample.qmt"; }
 
 bool Load(benchmark::State& state, const std::string& path) {
   ProjectFileName = path;
@@ -47,31 +50,77 @@ void ChooseTab(int index) {
   Settle();
 }
 
-void BM_ShowPage(benchmark::State& state, const std::string& path, int page) {
-  if (!Load(state, path)) return;
-  Settle();
-  for (auto _ : state) {
-    ShowPage(page);
-    Settle();
-  }
+bool ShowsPage(int page) {
+  return Form1->Memo1->document()->blockCount() == std::max(1, PageDocs[page]->Count());
+}
+
+void Finish(benchmark::State& state, int page) {
+  if (!ShowsPage(page)) state.SkipWithError("the memo does not show the page");
   state.counters["doc_lines"] = PageDocs[page]->Count();
 }
 
-// Alternates between the page `to` (timed) and the page `from` (not timed).
-void BM_TabChange(benchmark::State& state, const std::string& path, int from, int to) {
-  if (!Load(state, path)) return;
-  ChooseTab(from);
+// Onto the long page 0 from page 1, its first showing since the project
+// was loaded: each iteration loads the project again and forgets the text
+// of page 0, which the load has shown (not timed).
+void BM_FirstView(benchmark::State& state, const std::string& path) {
   for (auto _ : state) {
-    ChooseTab(to);
     state.PauseTiming();
-    ChooseTab(from);
+    if (!Load(state, path)) return;
+    ChooseTab(1);
+    DropPageDocuments(Form1->Memo1);
+    ShowPage(1);
+    Settle();
+    state.ResumeTiming();
+    ChooseTab(0);
+  }
+  Finish(state, 0);
+}
+
+// Onto the long page 0 from page 1, both shown before.
+void BM_ShownAgain(benchmark::State& state, const std::string& path) {
+  if (!Load(state, path)) return;
+  ChooseTab(0);
+  ChooseTab(1);
+  for (auto _ : state) {
+    ChooseTab(0);
+    state.PauseTiming();
+    ChooseTab(1);
     state.ResumeTiming();
   }
-  ChooseTab(to);
-  if (Form1->Memo1->Lines().size() != PageDocs[to]->Count()) {
-    state.SkipWithError("the memo does not show the page");
+  ChooseTab(0);
+  Finish(state, 0);
+}
+
+// The floor: a plain text edit in the memo's place, of its size and font,
+// given page 0's text (already decoded) and repainted.
+void BM_PlainTextEdit(benchmark::State& state, const std::string& path) {
+  if (!Load(state, path)) return;
+  QString text;
+  for (int i = 0; i < PageDocs[0]->Count(); ++i) {
+    const std::string_view line = PageDocs[0]->Line(i);
+    std::u16string units(line.size(), u'\0');
+    units.resize(Cp932ToUtf16(line, units.data()));
+    if (i > 0) text += QLatin1Char('\n');
+    text += QStringView(units);
   }
-  state.counters["doc_lines"] = PageDocs[to]->Count();
+  auto edit = std::make_unique<QPlainTextEdit>(Form1->GroupBox3);
+  edit->setGeometry(Form1->Memo1->geometry());
+  edit->setFont(Form1->Memo1->font());
+  edit->setReadOnly(true);
+  edit->show();
+  Settle();
+  for (auto _ : state) {
+    edit->setPlainText(text);
+    Settle();
+    state.PauseTiming();
+    edit->clear();
+    Settle();
+    state.ResumeTiming();
+  }
+  edit->setPlainText(text);
+  if (edit->document()->blockCount() != std::max(1, PageDocs[0]->Count()))
+    state.SkipWithError("the text edit does not hold the page");
+  state.counters["doc_lines"] = PageDocs[0]->Count();
 }
 
 }  // namespace
@@ -86,21 +135,29 @@ int main(int argc, char** argv) {
   Form1->show();
   Settle();
 
-  // Fixed counts: a tab change away from the long page is quick, but each
-  // one needs an untimed change back onto it.
   auto tune = [](benchmark::internal::Benchmark* b, int iterations) {
     b->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(bench::Smoke() ? 2 : iterations);
   };
-  const std::string big = BigProjectPath();
-  const std::string sample = SampleProjectPath();
-  tune(benchmark::RegisterBenchmark("ShowPage/100k_lines", BM_ShowPage, big, 0), 10);
-  tune(benchmark::RegisterBenchmark("TabChange/to_100k_lines", BM_TabChange, big, 1, 0), 10);
-  tune(benchmark::RegisterBenchmark("TabChange/from_100k_lines", BM_TabChange, big, 0, 1), 10);
-  tune(benchmark::RegisterBenchmark("ShowPage/sample", BM_ShowPage, sample, 0), 200);
-  tune(benchmark::RegisterBenchmark("TabChange/sample", BM_TabChange, sample, 0, 1), 200);
+  for (const int lines : {20000, 100000}) {
+    const int n = bench::Smoke() ? lines / 100 : lines;
+    const std::string path = BigPageProject(n);
+    const std::string size = std::to_string(lines / 1000) + "k_lines";
+    tune(benchmark::RegisterBenchmark(("PageChange/first_view/" + size).c_str(), BM_FirstView, path), 10);
+    tune(benchmark::RegisterBenchmark(("PageChange/shown_again/" + size).c_str(), BM_ShownAgain, path), 50);
+    tune(benchmark::RegisterBenchmark(("PlainTextEdit/" + size).c_str(), BM_PlainTextEdit, path), 10);
+  }
+  const std::string sample = QMT_SOURCE_DIR "/examples/sample.qmt";
+  tune(benchmark::RegisterBenchmark("PageChange/first_view/sample", BM_FirstView, sample), 50);
+  tune(benchmark::RegisterBenchmark("PageChange/shown_again/sample", BM_ShownAgain, sample), 200);
 
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  // The repetitions of all of them in a random order, so that a slow spell
+  // of the machine falls on each alike.
+  std::vector<char*> args(argv, argv + argc);
+  char interleave[] = "--benchmark_enable_random_interleaving=true";
+  args.insert(args.begin() + 1, interleave);
+  int count = static_cast<int>(args.size());
+  benchmark::Initialize(&count, args.data());
+  if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   Form1->hide();

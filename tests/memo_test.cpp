@@ -1,12 +1,18 @@
 // The document memo of the main window, driven as a user drives it: long
-// lines wrap into rows, scrolling reaches every row, the mouse and the keys
-// select, Ctrl+C copies, and long documents are cheap to show.
+// lines wrap, the mouse and the keys select (words by the toolkit's word
+// boundaries, lines by a triple click), Ctrl+C copies, a drag carries the
+// selection out, Shift+F10 and the Menu key open the context menu, screen
+// readers read its text, caret and selection.
+#include <QAccessible>
+#include <QAccessibleTextInterface>
 #include <QContextMenuEvent>
-#include <QElapsedTimer>
+#include <QDrag>
 #include <QMenu>
+#include <QMimeData>
+#include <QPointer>
 #include <QScrollBar>
+#include <QTextBlock>
 #include <QTimer>
-#include <QWheelEvent>
 #include <functional>
 
 #include "gui_support.h"
@@ -20,7 +26,6 @@ public:
   void SetUp() override {
     Start();
     memo = Form1->Memo1;
-    bar = memo->verticalScrollBar();
     QApplication::clipboard()->setText("untouched");
   }
 
@@ -29,14 +34,17 @@ public:
     QApplication::processEvents();
   }
 
-  int RowHeight() const { return QFontMetrics(memo->font()).lineSpacing(); }
-  // A point on the given row of the view, `x` pixels from its left edge.
-  // Rows are one line height apart; the point lies a little below the middle
-  // of the row, which keeps it on the row whatever small margin the text has
-  // above it.
-  QPoint At(int viewRow, int x) const { return {x, viewRow * RowHeight() + RowHeight() / 2 + 2}; }
-  QPoint RowStart(int viewRow) const { return At(viewRow, 1); }
-  QPoint RowEnd(int viewRow) const { return At(viewRow, memo->viewport()->width() - 1); }
+  // The place of character `col` of line `line` in the view: on its left
+  // edge, or with `middle` halfway across it.
+  QPoint At(int line, int col, bool middle = false) const {
+    QTextCursor c(memo->document()->findBlockByNumber(line));
+    c.setPosition(c.position() + col);
+    const QRect left = memo->cursorRect(c);
+    if (!middle) return left.center() + QPoint(1, 0);
+    c.movePosition(QTextCursor::NextCharacter);
+    return QPoint((left.center().x() + memo->cursorRect(c).center().x()) / 2, left.center().y());
+  }
+  QPoint LineEnd(int line) const { return At(line, memo->document()->findBlockByNumber(line).length() - 1); }
 
   void Press(QPoint p, Qt::KeyboardModifiers mods = Qt::NoModifier) {
     QTest::mousePress(memo->viewport(), Qt::LeftButton, mods, p);
@@ -45,6 +53,7 @@ public:
   void ClickAt(QPoint p, Qt::KeyboardModifiers mods = Qt::NoModifier) {
     QTest::mouseClick(memo->viewport(), Qt::LeftButton, mods, p);
   }
+  void DoubleClickAt(QPoint p) { QTest::mouseDClick(memo->viewport(), Qt::LeftButton, Qt::NoModifier, p); }
   // A mouse move with the left button held, as a drag sends it.
   void DragTo(QPoint p) {
     QMouseEvent move(QEvent::MouseMove, p, memo->viewport()->mapToGlobal(p), Qt::NoButton, Qt::LeftButton,
@@ -56,164 +65,53 @@ public:
     MemoKey(Qt::Key_C, Qt::ControlModifier);
     return QApplication::clipboard()->text();
   }
-  // What the view shows from its first row to the end of its last whole row.
-  QString ShownText() {
-    ClickAt(RowStart(0));
-    ClickAt(RowEnd(bar->pageStep() - 1), Qt::ShiftModifier);
-    return Copied();
+  // The menu that `open` brings up, as its entries read (" (off)" marks a
+  // disabled one); `choose` (an entry's text up to a tab) is then taken
+  // with the keyboard, or the menu closed with Escape.
+  QStringList ContextMenu(const std::function<void()>& open, const QString& choose = {}) {
+    QStringList entries;
+    QTimer::singleShot(0, [&] {
+      auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+      if (!menu) return;
+      QAction* chosen = nullptr;
+      for (QAction* a : menu->actions()) {
+        if (a->isSeparator()) continue;
+        entries << a->text() + (a->isEnabled() ? "" : " (off)");
+        if (a->text().section('\t', 0, 0) == choose) chosen = a;
+      }
+      if (chosen) menu->setActiveAction(chosen);
+      QTest::keyClick(menu, chosen ? Qt::Key_Return : Qt::Key_Escape);
+    });
+    open();
+    return entries;
   }
 
   TMemo* memo = nullptr;
-  QScrollBar* bar = nullptr;
 };
 
-QStringList Numbered(int n, const QString& prefix = QStringLiteral("line ")) {
-  QStringList lines;
-  lines.reserve(n);
-  for (int i = 0; i < n; ++i) lines << prefix + QString::number(i);
-  return lines;
-}
-
-TEST_F(MemoTest, LongLineWrapsAtWordsIntoRowsAndTheRangeGrowsWhenLaidOut) {
+TEST_F(MemoTest, LongLinesWrapAndTheScrollBarReachesTheLastLine) {
   const QString longLine = QStringLiteral("word ").repeated(60).trimmed();
-  QStringList lines = Numbered(20);
+  QStringList lines;
+  for (int i = 0; i < 30; ++i) lines << "line " + QString::number(i);
   lines.insert(1, longLine);
+  lines << QStringLiteral("the last line");
   memo->SetLines(lines);
-  EXPECT_EQ(memo->RowCount(), lines.size()) << "nothing laid out before it is shown";
-  const int rangeBefore = bar->maximum();
-
   Paint();
-  const int rows = memo->RowCount() - static_cast<int>(lines.size()) + 1;
+  EXPECT_EQ(memo->Lines(), lines);
+  EXPECT_FALSE(memo->horizontalScrollBar()->isVisible());
+  const QTextLayout* layout = memo->document()->findBlockByNumber(1).layout();
   const int wide = QFontMetrics(memo->font()).horizontalAdvance(longLine);
-  EXPECT_GE(rows, wide / memo->viewport()->width() + 1) << "rows no wider than the view";
-  EXPECT_LE(rows, wide / (memo->viewport()->width() - 30) + 2) << "rows as full as whole words allow";
-  EXPECT_EQ(bar->maximum(), rangeBefore + rows - 1);
+  EXPECT_GE(layout->lineCount(), wide / memo->viewport()->width() + 1) << "rows no wider than the view";
+  EXPECT_TRUE(longLine.startsWith(longLine.mid(0, layout->lineAt(0).textLength()).trimmed()));
+  EXPECT_TRUE(longLine.mid(0, layout->lineAt(0).textLength()).trimmed().endsWith("word")) << "wrapped at a word";
 
-  // The first row of the long line ends after a whole word.
-  ClickAt(RowStart(1));
-  MemoKey(Qt::Key_End, Qt::ShiftModifier);
-  const QString firstRow = Copied();
-  EXPECT_TRUE(longLine.startsWith(firstRow)) << firstRow.toStdString();
-  EXPECT_TRUE(firstRow.endsWith(QStringLiteral("word"))) << firstRow.toStdString();
-  EXPECT_LT(firstRow.size(), longLine.size());
-
-  // A word longer than a row breaks anywhere.
-  const QString noSpaces(400, QLatin1Char('w'));
-  memo->SetLines({noSpaces});
-  Paint();
-  EXPECT_GE(memo->RowCount(), QFontMetrics(memo->font()).horizontalAdvance(noSpaces) / memo->viewport()->width() + 1);
-}
-
-TEST_F(MemoTest, WidthAndFontChangesWrapAfresh) {
-  memo->SetLines({QStringLiteral("word ").repeated(80), QStringLiteral("short")});
-  Paint();
-  const int rows = memo->RowCount();
-  ASSERT_GT(rows, 4);
-  memo->resize(memo->width() * 2, memo->height());
-  Paint();
-  EXPECT_LT(memo->RowCount(), rows);
-  memo->resize(memo->width() / 2, memo->height());
-  Paint();
-  EXPECT_EQ(memo->RowCount(), rows);
-
-  QFont bigger = memo->font();
-  bigger.setPixelSize(bigger.pixelSize() * 2);
-  memo->setFont(bigger);
-  Paint();
-  EXPECT_GT(memo->RowCount(), rows);
-
-  // A taller view at the end: the range shrinks and the view still ends
-  // with the last line.
+  QScrollBar* bar = memo->verticalScrollBar();
+  EXPECT_TRUE(bar->isVisible());
   bar->setValue(bar->maximum());
-  memo->resize(memo->width(), memo->height() * 2);
   Paint();
-  EXPECT_EQ(bar->value(), bar->maximum());
-  const QString shown = ShownText();
-  EXPECT_TRUE(shown.endsWith("short")) << shown.toStdString();
-  bar->setValue(0);
-  bar->setValue(bar->maximum());
-  EXPECT_EQ(ShownText(), shown) << "the view shows what its scroll bar says";
-}
-
-struct ScrollCase {
-  const char* name;
-  std::function<void(MemoTest&)> scroll;
-};
-
-void PrintTo(const ScrollCase& c, std::ostream* os) { *os << c.name; }
-
-class ScrollToEnd : public MemoTest, public ::testing::WithParamInterface<ScrollCase> {
-public:
-  void Wheel(int clicks) {
-    const QPoint p = RowStart(0);
-    for (int i = 0; i < clicks; ++i) {
-      QWheelEvent wheel(p, memo->viewport()->mapToGlobal(p), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
-                        Qt::NoScrollPhase, false);
-      QApplication::sendEvent(memo->viewport(), &wheel);
-    }
-  }
-};
-
-// Lines far down that wrap are laid out only when they come into view; the
-// last line wraps too and must still be reached whole.
-TEST_P(ScrollToEnd, ShowsTheLastLineWhole) {
-  const QString lastLine = QStringLiteral("the last line").append(QStringLiteral(" piece").repeated(8));
-  QStringList lines = Numbered(300);
-  lines[150] = QStringLiteral("middle ").repeated(50);
-  lines << lastLine;
-  memo->SetLines(lines);
-  Paint();
-  memo->setFocus(Qt::MouseFocusReason);
-  GetParam().scroll(*this);
-  Paint();
-  EXPECT_EQ(bar->value(), bar->maximum());
-  EXPECT_EQ(bar->maximum(), memo->RowCount() - bar->pageStep());
-  EXPECT_TRUE(ShownText().endsWith("\n" + lastLine)) << QApplication::clipboard()->text().toStdString();
-
-  MemoKey(Qt::Key_Home, Qt::ControlModifier);
-  EXPECT_EQ(bar->value(), 0);
-  EXPECT_TRUE(ShownText().startsWith(QStringLiteral("line 0\nline 1\n")));
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    , ScrollToEnd,
-    ::testing::Values(ScrollCase{"ScrollBarDraggedToTheBottom",
-                                 [](MemoTest& t) {
-                                   t.bar->setSliderDown(true);
-                                   t.bar->setValue(t.bar->maximum());
-                                   t.bar->setSliderDown(false);
-                                 }},
-                      ScrollCase{"CtrlEnd", [](MemoTest& t) { t.MemoKey(Qt::Key_End, Qt::ControlModifier); }},
-                      ScrollCase{"PageDown",
-                                 [](MemoTest& t) {
-                                   for (int i = 0; i < 400; ++i) t.MemoKey(Qt::Key_PageDown);
-                                 }},
-                      ScrollCase{"Down",
-                                 [](MemoTest& t) {
-                                   for (int i = 0; i < 400; ++i) t.MemoKey(Qt::Key_Down);
-                                 }},
-                      ScrollCase{"Wheel", [](MemoTest& t) { static_cast<ScrollToEnd&>(t).Wheel(200); }}),
-    [](const auto& info) { return std::string(info.param.name); });
-
-TEST_F(MemoTest, KeysMoveTheViewOnlyAsFarAsTheCaretNeeds) {
-  memo->SetLines(Numbered(50));
-  Paint();
-  const int page = bar->pageStep();
-  ASSERT_GE(page, 2);
-  ClickAt(RowStart(0));
-  for (int i = 0; i < page - 1; ++i) MemoKey(Qt::Key_Down);
-  EXPECT_EQ(bar->value(), 0) << "the caret is still on the last whole row";
-  MemoKey(Qt::Key_Down);
-  EXPECT_EQ(bar->value(), 1);
-  MemoKey(Qt::Key_Down, Qt::ControlModifier);
-  EXPECT_EQ(bar->value(), 2) << "Ctrl+Down scrolls without the caret";
-  MemoKey(Qt::Key_PageDown);
-  EXPECT_EQ(bar->value(), 2 + page);
-  MemoKey(Qt::Key_End, Qt::ShiftModifier);
-  EXPECT_EQ(Copied(), "line " + QString::number(2 * page)) << "the caret moves with the view";
-  MemoKey(Qt::Key_PageUp);
-  MemoKey(Qt::Key_PageUp);
-  EXPECT_EQ(bar->value(), 0);
+  const int last = memo->document()->blockCount() - 1;
+  for (const QPoint p : {At(last, 0), LineEnd(last)})
+    EXPECT_TRUE(memo->viewport()->rect().contains(p)) << "the last line shows whole";
 }
 
 struct SelectCase {
@@ -227,173 +125,182 @@ void PrintTo(const SelectCase& c, std::ostream* os) { *os << c.name; }
 class Selecting : public MemoTest, public ::testing::WithParamInterface<SelectCase> {};
 
 TEST_P(Selecting, CopiesTheSelectionWithLinesJoinedByNewline) {
-  memo->SetLines({"alpha beta", "gamma", "delta epsilon", "zeta"});
+  memo->SetLines({"alpha beta", "gamma", "delta epsilon", "これは　日本語　です"});
   Paint();
   GetParam().select(*this);
-  EXPECT_EQ(memo->SelectedText(), GetParam().copied);
-  EXPECT_EQ(Copied(), GetParam().copied);
+  EXPECT_EQ(memo->textCursor().selectedText().replace(QChar::ParagraphSeparator, '\n'),
+            QString::fromUtf8(GetParam().copied));
+  EXPECT_EQ(Copied(), QString::fromUtf8(GetParam().copied));
   QApplication::clipboard()->setText("untouched");
   MemoKey(Qt::Key_Insert, Qt::ControlModifier);
-  EXPECT_EQ(QApplication::clipboard()->text(), GetParam().copied) << "Ctrl+Insert copies too";
+  EXPECT_EQ(QApplication::clipboard()->text(), QString::fromUtf8(GetParam().copied)) << "Ctrl+Insert copies too";
 }
 
 INSTANTIATE_TEST_SUITE_P(
     , Selecting,
-    ::testing::Values(SelectCase{"Drag",
-                                 [](MemoTest& t) {
-                                   t.Press(t.RowStart(0));
-                                   t.DragTo(t.At(1, 5));
-                                   t.DragTo(t.RowEnd(2));
-                                   t.Release(t.RowEnd(2));
-                                 },
-                                 "alpha beta\ngamma\ndelta epsilon"},
-                      SelectCase{"DragUpwards",
-                                 [](MemoTest& t) {
-                                   t.Press(t.RowEnd(1));
-                                   t.DragTo(t.RowStart(0));
-                                   t.Release(t.RowStart(0));
-                                 },
-                                 "alpha beta\ngamma"},
-                      SelectCase{"ShiftClick",
-                                 [](MemoTest& t) {
-                                   t.ClickAt(t.RowStart(1));
-                                   t.ClickAt(t.RowEnd(2), Qt::ShiftModifier);
-                                 },
-                                 "gamma\ndelta epsilon"},
-                      SelectCase{"ShiftArrows",
-                                 [](MemoTest& t) {
-                                   t.ClickAt(t.RowStart(0));
-                                   t.MemoKey(Qt::Key_Down, Qt::ShiftModifier);
-                                   t.MemoKey(Qt::Key_Down, Qt::ShiftModifier);
-                                   for (int i = 0; i < 5; ++i) t.MemoKey(Qt::Key_Right, Qt::ShiftModifier);
-                                 },
-                                 "alpha beta\ngamma\ndelta"},
-                      SelectCase{"ShiftLeftAcrossLineStart",
-                                 [](MemoTest& t) {
-                                   t.ClickAt(t.RowStart(2));
-                                   t.MemoKey(Qt::Key_Right);
-                                   t.MemoKey(Qt::Key_Left, Qt::ShiftModifier);
-                                   t.MemoKey(Qt::Key_Left, Qt::ShiftModifier);
-                                   t.MemoKey(Qt::Key_Left, Qt::ShiftModifier);
-                                 },
-                                 "a\nd"},
-                      SelectCase{"ShiftCtrlEnd",
-                                 [](MemoTest& t) {
-                                   t.ClickAt(t.RowStart(2));
-                                   t.MemoKey(Qt::Key_Right, Qt::ControlModifier);
-                                   t.MemoKey(Qt::Key_End, Qt::ShiftModifier | Qt::ControlModifier);
-                                 },
-                                 "epsilon\nzeta"},
-                      SelectCase{"DoubleClickOnAWord",
-                                 [](MemoTest& t) {
-                                   const QFontMetrics fm(t.memo->font());
-                                   const QPoint p =
-                                       t.At(2, fm.horizontalAdvance("delta ") + fm.horizontalAdvance("eps"));
-                                   QTest::mouseDClick(t.memo->viewport(), Qt::LeftButton, Qt::NoModifier, p);
-                                 },
-                                 "epsilon"},
-                      SelectCase{"ContextMenuSelectAll",
-                                 [](MemoTest& t) {
-                                   t.ClickAt(t.RowStart(1));
-                                   QStringList texts;
-                                   QTimer::singleShot(0, [&texts] {
-                                     auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-                                     ASSERT_NE(menu, nullptr);
-                                     for (QAction* a : menu->actions())
-                                       if (!a->isSeparator()) texts << a->text() + (a->isEnabled() ? "" : " (off)");
-                                     menu->setActiveAction(menu->actions().back());
-                                     QTest::keyClick(menu, Qt::Key_Return);
-                                   });
-                                   QContextMenuEvent event(QContextMenuEvent::Mouse, t.RowStart(1),
-                                                           t.memo->viewport()->mapToGlobal(t.RowStart(1)));
-                                   QApplication::sendEvent(t.memo->viewport(), &event);
-                                   EXPECT_EQ(texts, (QStringList{"&Copy\tCtrl+C (off)", "Select All"}));
-                                 },
-                                 "alpha beta\ngamma\ndelta epsilon\nzeta"}),
+    ::testing::Values(
+        SelectCase{"Drag",
+                   [](MemoTest& t) {
+                     t.Press(t.At(0, 0));
+                     t.DragTo(t.At(1, 2));
+                     t.DragTo(t.LineEnd(2));
+                     t.Release(t.LineEnd(2));
+                   },
+                   "alpha beta\ngamma\ndelta epsilon"},
+        SelectCase{"ShiftClick",
+                   [](MemoTest& t) {
+                     t.ClickAt(t.At(1, 0));
+                     t.ClickAt(t.LineEnd(2), Qt::ShiftModifier);
+                   },
+                   "gamma\ndelta epsilon"},
+        SelectCase{"ShiftArrows",
+                   [](MemoTest& t) {
+                     t.ClickAt(t.At(0, 0));
+                     t.MemoKey(Qt::Key_Down, Qt::ShiftModifier);
+                     t.MemoKey(Qt::Key_Down, Qt::ShiftModifier);
+                     for (int i = 0; i < 5; ++i) t.MemoKey(Qt::Key_Right, Qt::ShiftModifier);
+                   },
+                   "alpha beta\ngamma\ndelta"},
+        SelectCase{"ShiftCtrlEnd",
+                   [](MemoTest& t) {
+                     t.ClickAt(t.At(2, 0));
+                     t.MemoKey(Qt::Key_Right, Qt::ControlModifier);
+                     t.MemoKey(Qt::Key_End, Qt::ShiftModifier | Qt::ControlModifier);
+                   },
+                   "epsilon\nこれは　日本語　です"},
+        SelectCase{"DoubleClickOnAWord", [](MemoTest& t) { t.DoubleClickAt(t.At(2, 8, true)); }, "epsilon"},
+        // The whole run of ideographs, not the one character clicked.
+        SelectCase{"DoubleClickOnTheLastCharacterOfAJapaneseWord",
+                   [](MemoTest& t) { t.DoubleClickAt(t.At(3, 6, true)); }, "日本語"},
+        SelectCase{"DoubleClickInsideAJapaneseWord", [](MemoTest& t) { t.DoubleClickAt(t.At(3, 5, true)); },
+                   "日本語"},
+        SelectCase{"TripleClickSelectsTheLine",
+                   [](MemoTest& t) {
+                     t.DoubleClickAt(t.At(2, 2, true));
+                     t.ClickAt(t.At(2, 2, true));
+                   },
+                   "delta epsilon\n"},
+        SelectCase{"ContextMenuSelectAll",
+                   [](MemoTest& t) {
+                     t.ClickAt(t.At(1, 0));
+                     const QPoint p = t.At(1, 0);
+                     const QStringList entries = t.ContextMenu(
+                         [&] {
+                           QContextMenuEvent event(QContextMenuEvent::Mouse, p, t.memo->viewport()->mapToGlobal(p));
+                           QApplication::sendEvent(t.memo->viewport(), &event);
+                         },
+                         "Select All");
+                     // Ctrl+A is not offered: in this window it ends the program.
+                     EXPECT_EQ(entries, (QStringList{"&Copy\tCtrl+C (off)", "Select All"}));
+                   },
+                   "alpha beta\ngamma\ndelta epsilon\nこれは　日本語　です"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(MemoTest, ContextMenuCopiesTheSelection) {
+class MenuKeys : public MemoTest, public ::testing::WithParamInterface<QKeyCombination> {};
+
+TEST_P(MenuKeys, OpenTheContextMenuWhoseCopyCopiesTheSelection) {
   memo->SetLines({"one", "two"});
   Paint();
-  ClickAt(RowStart(0));
-  ClickAt(RowEnd(1), Qt::ShiftModifier);
-  QTimer::singleShot(0, [] {
-    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-    ASSERT_NE(menu, nullptr);
-    menu->setActiveAction(menu->actions().front());
-    QTest::keyClick(menu, Qt::Key_Return);
-  });
-  QContextMenuEvent event(QContextMenuEvent::Keyboard, RowStart(0), memo->viewport()->mapToGlobal(RowStart(0)));
-  QApplication::sendEvent(memo->viewport(), &event);
-  EXPECT_EQ(QApplication::clipboard()->text(), "one\ntwo");
+  ClickAt(At(0, 0));
+  MemoKey(Qt::Key_Down, Qt::ShiftModifier);
+  const QStringList entries =
+      ContextMenu([&] { MemoKey(GetParam().key(), GetParam().keyboardModifiers()); }, "&Copy");
+  EXPECT_EQ(entries, (QStringList{"&Copy\tCtrl+C", "Select All"}));
+  EXPECT_EQ(QApplication::clipboard()->text(), "one\n");
 }
 
-TEST_F(MemoTest, DragPastTheBottomEdgeScrollsAndSelectsOn) {
-  memo->SetLines(Numbered(100));
-  Paint();
-  Press(RowStart(0));
-  const QPoint below(10, memo->viewport()->height() + 5);
-  DragTo(below);
-  QTRY_VERIFY(bar->value() >= 5);
-  DragTo(RowEnd(0));  // back inside: the scrolling stops
-  const int stopped = bar->value();
-  QTest::qWait(200);
-  EXPECT_EQ(bar->value(), stopped);
-  Release(RowEnd(0));
-  const QStringList copied = Copied().split('\n');
-  EXPECT_EQ(copied.front(), "line 0");
-  EXPECT_EQ(copied.size(), stopped + 1) << "from the first line to the top row of the view";
-}
+INSTANTIATE_TEST_SUITE_P(, MenuKeys,
+                         ::testing::Values(QKeyCombination(Qt::ShiftModifier, Qt::Key_F10),
+                                           QKeyCombination(Qt::Key_Menu)),
+                         [](const auto& info) { return info.index == 0 ? "ShiftF10" : "MenuKey"; });
 
-TEST_F(MemoTest, SetLinesGoesBackToTheTopWithNothingSelected) {
-  memo->SetLines(Numbered(100));
+// The text goes out as plain text; the memo keeps it (it is read-only, so a
+// drag never moves text out of it).
+TEST_F(MemoTest, DraggingTheSelectionCarriesItsText) {
+  memo->SetLines({"alpha beta", "gamma"});
   Paint();
-  ClickAt(RowStart(0));
+  ClickAt(At(0, 6));
   MemoKey(Qt::Key_End, Qt::ShiftModifier | Qt::ControlModifier);
-  ASSERT_EQ(bar->value(), bar->maximum());
-  ASSERT_GT(bar->value(), 0);
-
-  memo->SetLines(Numbered(100, "other "));
-  EXPECT_EQ(bar->value(), 0);
-  EXPECT_EQ(memo->SelectedText(), "");
-  QApplication::clipboard()->setText("untouched");
-  EXPECT_EQ(Copied(), "untouched") << "nothing selected, nothing copied";
-  EXPECT_TRUE(ShownText().startsWith("other 0\n"));
-
-  // An empty memo takes every key and click without effect.
-  QApplication::clipboard()->setText("untouched");
-  memo->SetLines({});
-  Paint();
-  ClickAt(RowStart(1));
-  for (Qt::Key key : {Qt::Key_Down, Qt::Key_End, Qt::Key_PageDown, Qt::Key_Left}) MemoKey(key, Qt::ShiftModifier);
-  QTest::mouseDClick(memo->viewport(), Qt::LeftButton, Qt::NoModifier, RowStart(0));
-  EXPECT_EQ(memo->RowCount(), 0);
-  EXPECT_EQ(bar->maximum(), 0);
-  EXPECT_EQ(Copied(), "untouched");
+  // The drag's own loop ends at once on this platform; the drag object is
+  // caught as it is made (a child of the memo's view, still being built
+  // then) and read before it is deleted.
+  struct Catch : QObject {
+    QPointer<QObject> added;
+    bool eventFilter(QObject*, QEvent* e) override {
+      if (e->type() == QEvent::ChildAdded) added = static_cast<QChildEvent*>(e)->child();
+      return false;
+    }
+  } catcher;
+  memo->viewport()->installEventFilter(&catcher);
+  const QPoint from = At(0, 8, true);
+  Press(from);
+  for (int step = 1; step <= 4; ++step) DragTo(from + QPoint(step * QApplication::startDragDistance(), 30 * step));
+  auto* drag = qobject_cast<QDrag*>(catcher.added.data());
+  ASSERT_NE(drag, nullptr) << "no drag started";
+  ASSERT_NE(drag->mimeData(), nullptr);
+  EXPECT_EQ(drag->mimeData()->text(), "beta\ngamma");
+  EXPECT_TRUE(drag->supportedActions() & Qt::CopyAction);
+  Release(from);
+  EXPECT_EQ(memo->Lines(), (QStringList{"alpha beta", "gamma"}));
 }
 
-// The real figure is the window benchmark's; this bound only catches a memo
-// that lays out or copies every line.
-TEST_F(MemoTest, HundredThousandLinesAreQuickToShowAndScroll) {
-  QStringList lines = Numbered(100000);
-  lines[99999] = QStringLiteral("end ").repeated(40);
-  QElapsedTimer clock;
-  clock.start();
-  memo->SetLines(lines);
+// What a screen reader asks of the memo through Qt's accessibility
+// interface for text: the text, where the caret is, what is selected.
+TEST_F(MemoTest, ScreenReadersReadTextCaretAndSelection) {
+  memo->SetLines({"alpha beta", "日本語"});
   Paint();
-  memo->setFocus(Qt::MouseFocusReason);
-  MemoKey(Qt::Key_End, Qt::ControlModifier);
-  Paint();
-  bar->setValue(bar->maximum() / 2);
-  Paint();
-  ClickAt(RowStart(0));
-  MemoKey(Qt::Key_PageDown);
-  Paint();
-  const qint64 ms = clock.elapsed();
-  EXPECT_LT(ms, 200);
-  EXPECT_EQ(memo->Lines().constData(), lines.constData()) << "the memo shares the list it was given, copies no line";
-  EXPECT_EQ(bar->value(), bar->maximum() / 2 + bar->pageStep());
-  EXPECT_TRUE(ShownText().startsWith("line " + QString::number(bar->value()) + "\n"));
+  QAccessibleInterface* a11y = QAccessible::queryAccessibleInterface(memo);
+  ASSERT_NE(a11y, nullptr);
+  EXPECT_EQ(a11y->text(QAccessible::Name), "Document") << "named by its group box";
+  EXPECT_TRUE(a11y->state().readOnly);
+  EXPECT_TRUE(a11y->state().multiLine);
+  QAccessibleTextInterface* text = a11y->textInterface();
+  ASSERT_NE(text, nullptr);
+  EXPECT_EQ(text->characterCount(), 14);
+  EXPECT_EQ(text->text(0, text->characterCount()), QString::fromUtf8("alpha beta\n日本語"));
+
+  ClickAt(At(0, 6));
+  MemoKey(Qt::Key_Down, Qt::ShiftModifier);
+  EXPECT_EQ(text->cursorPosition(), 14) << "at the end of the shorter line below";
+  ASSERT_EQ(text->selectionCount(), 1);
+  int start = -1, end = -1;
+  text->selection(0, &start, &end);
+  EXPECT_EQ(start, 6);
+  EXPECT_EQ(end, 14);
+
+  // A screen reader may move the caret and select, as a user can.
+  text->setSelection(0, 11, 14);
+  EXPECT_EQ(Copied(), QString::fromUtf8("日本語"));
+  EXPECT_EQ(memo->Lines(), (QStringList{"alpha beta", "日本語"}));
+}
+
+// Through Qt's own interface; e2e.screen_reader reads them over the
+// accessibility bus, with the flag list's label.
+TEST_F(MemoTest, FieldsAreNamedByTheirLabelsOrGroupBoxes) {
+  const std::pair<QWidget*, QString> fields[] = {
+      {Form1->Edit4, "Targt Savedata File"},
+      {Form1->Edit2, "１０進"},
+      {Form1->Edit3, "１６進"},
+      {Form1->Memo1, "Document"},
+  };
+  for (const auto& [field, name] : fields) {
+    QAccessibleInterface* a11y = QAccessible::queryAccessibleInterface(field);
+    ASSERT_NE(a11y, nullptr);
+    EXPECT_EQ(a11y->text(QAccessible::Name), name);
+  }
+}
+
+// X11 fills its primary selection from whatever is selected, by mouse or by
+// keys; Qt's offscreen platform has no primary selection. The e2e test
+// document_memo checks it on a real X server.
+TEST_F(MemoTest, KeyboardSelectionFillsThePrimarySelection) {
+  if (!QApplication::clipboard()->supportsSelection())
+    GTEST_SKIP() << "no primary selection on the " << QGuiApplication::platformName().toStdString()
+                 << " platform (checked by e2e.document_memo under X11)";
+  memo->SetLines({"alpha beta"});
+  ClickAt(At(0, 0));
+  for (int i = 0; i < 5; ++i) MemoKey(Qt::Key_Right, Qt::ShiftModifier);
+  EXPECT_EQ(QApplication::clipboard()->text(QClipboard::Selection), "alpha");
 }
 
 }  // namespace

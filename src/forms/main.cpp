@@ -4,6 +4,7 @@
 #include <QFile>
 #include <cstdlib>
 
+#include "forms/page_documents.h"
 #include "forms/ver.h"
 #include "patcher/patcher.h"
 #include "platform/application.h"
@@ -42,7 +43,7 @@ void ShowFlagValue() {
 
 void ShowPage(int page) {
   Form1->ComboBox1->SetItems(AnsiLines(*FlagNames[page]));
-  Form1->Memo1->SetLines(AnsiLines(*PageDocs[page]));
+  ShowPageDocument(Form1->Memo1, page);
   Form1->ComboBox1->SetItemIndex(0);
 }
 

@@ -37,6 +37,9 @@ void TForm1::LoadResource() {
   Edit3 = new TEdit(GroupBox1, 44, 44, 73, 20);
   Edit3->SetText(QStringLiteral("0"));
   Edit3->SetMaxLength(10);
+  // Each value field is announced by its label.
+  Label2->setBuddy(Edit2);
+  Label3->setBuddy(Edit3);
   GroupBox3 = new TGroupBox(w, 8, 168, 289, 73, QStringLiteral("Document"));
   Memo1 = new TMemo(GroupBox3, 4, 12, 281, 57);
   Button4 = new TButton(w, 176, 248, 121, 21, QStringLiteral("このページだけ変更"));

@@ -2,6 +2,7 @@
 #include <QFile>
 
 #include "forms/main.h"
+#include "forms/page_documents.h"
 #include "patcher/patcher.h"
 #include "platform/application.h"
 #include "project/loader.h"
@@ -12,7 +13,12 @@ const QString ErrorCaption = QStringLiteral("エラー");
 class MainLoaderWindow : public LoaderWindow {
 public:
   void SetTitleCaption(const std::string& bytes) override { Form1->Label1->SetCaption(AnsiText(bytes)); }
-  void SetTabs(const TStringList& names) override { Form1->TabControl1->SetTabs(AnsiLines(names)); }
+  // Every load, and every emptying after a failed one, replaces the tabs
+  // before it shows a page: the pages' texts made so far are the old ones.
+  void SetTabs(const TStringList& names) override {
+    DropPageDocuments(Form1->Memo1);
+    Form1->TabControl1->SetTabs(AnsiLines(names));
+  }
   void RepaintTabs() override { Form1->TabControl1->Update(); }
   void ShowPage(int page) override { ::ShowPage(page); }
   void ShowFlagValue() override { ::ShowFlagValue(); }

@@ -1,0 +1,43 @@
+#include "forms/page_documents.h"
+
+#include <QPointer>
+#include <QTextDocument>
+#include <array>
+
+#include "platform/cp932.h"
+#include "platform/memo.h"
+#include "project/tables.h"
+
+namespace {
+
+// Owned by the memo they were made for: they go with it.
+std::array<QPointer<QTextDocument>, MaxPages> Documents;
+
+// The lines decoded from code page 932 and joined by "\n", in one string.
+QString DocumentText(const TStringList& lines) {
+  // Each byte gives at most one UTF-16 unit; each line end is one.
+  qsizetype units = 0;
+  for (int i = 0; i < lines.Count(); ++i) units += static_cast<qsizetype>(lines.Line(i).size()) + 1;
+  QString text(units, Qt::Uninitialized);
+  char16_t* const start = reinterpret_cast<char16_t*>(text.data());
+  char16_t* at = start;
+  for (int i = 0; i < lines.Count(); ++i) {
+    if (i > 0) *at++ = u'\n';
+    at += Cp932ToUtf16(lines.Line(i), at);
+  }
+  text.resize(at - start);
+  return text;
+}
+
+}  // namespace
+
+void ShowPageDocument(TMemo* memo, int page) {
+  QPointer<QTextDocument>& doc = Documents[static_cast<size_t>(page)];
+  if (!doc) doc = memo->NewDocument(DocumentText(*PageDocs[page]), memo);
+  memo->ShowDocument(doc);
+}
+
+void DropPageDocuments(TMemo* memo) {
+  memo->SetLines({});
+  for (QPointer<QTextDocument>& doc : Documents) delete doc.data();
+}
