@@ -147,7 +147,7 @@ int main(int argc, char** argv) {
       status = ReadBackupOptions(*backupOption, b, *suffixOption, ao, error) ? RunApply(ao) : UsageError(error);
     }
   } catch (const std::exception& e) {
-    PrintError(std::string("qmt: ") + e.what());
+    PrintError("qmt: " + ShownPath(e.what()));
     status = ExitFileError;
   }
   if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
