@@ -2,6 +2,8 @@
 // plan, JSON) directly, and then the built program as a process, case by
 // case, with the files it is given and the files it leaves behind.
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -938,5 +940,35 @@ const CliCase ProcessCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, CliProcessTest, testing::ValuesIn(ProcessCases), CaseName);
+
+// Sets or clears the append-only attribute; false where the filesystem or
+// the user may not.
+bool SetAppendOnly(const fs::path& path, bool on) {
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  int flags = 0;
+  bool ok = fd >= 0 && ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+  flags = on ? flags | FS_APPEND_FL : flags & ~FS_APPEND_FL;
+  ok = ok && ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+  if (fd >= 0) close(fd);
+  return ok;
+}
+
+// An append-only file may be opened for writing only to append: the dry run
+// refuses it as the apply does, rather than promising writes.
+TEST_F(CliProcessTest, DryRunRefusesWhatTheApplyRefuses) {
+  WriteFile(dir_ / "s.qmt", Small);
+  WriteFile(dir_ / "t.sav", Target);
+  if (!SetAppendOnly(dir_ / "t.sav", true)) GTEST_SKIP() << "no append-only attribute here";
+  for (const bool dryRun : {true, false}) {
+    std::vector<std::string> args = {"apply", "s.qmt", "t.sav", "--set", "0:0=1"};
+    if (dryRun) args.push_back("--dry-run");
+    const RunResult run = RunQmt(dir_, args);
+    EXPECT_EQ(run.status, 1) << (dryRun ? "dry run" : "apply");
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "t.sav: " + OpenFailed + "\n");
+  }
+  EXPECT_TRUE(SetAppendOnly(dir_ / "t.sav", false));
+  EXPECT_EQ(ReadFile(dir_ / "t.sav"), Target);
+}
 
 }  // namespace
