@@ -335,6 +335,27 @@ std::string FlagsProject(int pages) {
   return project + "#end\n";
 }
 
+// A backup larger than the file size limit (SIGXFSZ as the shell leaves
+// it): refused as a failed backup, nothing written, no temporary file left.
+TEST(CliFileSizeLimit, BackupPastTheLimitLeavesNothingBehind) {
+  ScratchFolder folder;
+  const std::string project = folder / "p.qmt";
+  const std::string target = folder / "save.sav";
+  ASSERT_TRUE(WriteBytes(project, Project));
+  ASSERT_TRUE(WriteBytes(target, std::string(64 << 10, 'A')));
+  std::vector<std::string> args = {"apply", project, target, "--backup"};
+  args.insert(args.end(), SetInside.begin(), SetInside.end());
+  const Picture before = Take(folder.Path());
+
+  const QmtRun run = RunQmt(args, {.fileSizeLimit = 4096});
+
+  ASSERT_TRUE(run.child.exited) << run.child.Describe();
+  EXPECT_EQ(run.child.status, 1);
+  EXPECT_NE(run.err.find("File too large; the backup failed, nothing was written"), std::string::npos) << run.err;
+  const Picture after = Take(folder.Path());
+  EXPECT_EQ(after, before) << Differences(before, after);
+}
+
 // A signal that comes while qmt applies is held until qmt can stop cleanly:
 // during the backup it stops before anything is written and leaves no
 // temporary file; during the writes it lets them end first. The signal is

@@ -88,7 +88,8 @@ int main(int argc, char** argv) {
       ->type_name("REF=VALUE")
       ->allow_extra_args(false);
   CLI::Option* pageOption =
-      apply->add_option("--page", applyPage, "Write every flag of this page (number or name)")
+      apply->add_option("--page", applyPage,
+                        "Write every flag of this page (number, name, or @N for the number N only)")
           ->type_name("PAGE");
   CLI::Option* allOption = apply->add_flag("--all", ao.all, "Write every flag of every page");
   pageOption->excludes(allOption);
@@ -107,7 +108,7 @@ int main(int argc, char** argv) {
                         "Suffix of simple backups (default SIMPLE_BACKUP_SUFFIX, else .bak); implies --backup")
           ->type_name("SUFFIX");
   apply->add_flag("--grow", ao.grow, "Allow offsets at or beyond the end of the target");
-  apply->add_flag("--verbose", ao.verbose, "Print each write as \"offset -> new\"");
+  apply->add_flag("--verbose", ao.verbose, "Print each write as \"offset -> new\" once it is done");
 
   // The top level takes no values, so the first word that is no option names
   // the subcommand; CLI11 alone would only say that one is required.
