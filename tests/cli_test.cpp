@@ -2,6 +2,8 @@
 // plan, JSON) directly, and then the built program as a process, case by
 // case, with the files it is given and the files it leaves behind.
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -15,6 +17,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <random>
 #include <set>
 #include <sstream>
 #include <string>
@@ -23,7 +26,9 @@
 #include "cli/apply_plan.h"
 #include "cli/json.h"
 #include "cli/refs.h"
+#include "cli/shown_text.h"
 #include "cli/values.h"
+#include "platform/cp932.h"
 
 namespace fs = std::filesystem;
 
@@ -84,7 +89,9 @@ INSTANTIATE_TEST_SUITE_P(
         QuoteCase{"", "\"\""}, QuoteCase{"plain text", "\"plain text\""},
         QuoteCase{"a\"b\\c", "\"a\\\"b\\\\c\""}, QuoteCase{"/", "\"/\""},
         QuoteCase{"tab\there", "\"tab\\u0009here\""}, QuoteCase{"\n\r", "\"\\u000a\\u000d\""},
-        QuoteCase{"\x01\x1f", "\"\\u0001\\u001f\""}, QuoteCase{"\x7f", "\"\x7f\""},
+        QuoteCase{"\x01\x1f", "\"\\u0001\\u001f\""},
+        // DEL and the C1 controls too: none reaches a terminal raw
+        QuoteCase{"\x7f", "\"\\u007f\""}, QuoteCase{"a\xC2\x80\xC2\x9B\xC2\xA0", "\"a\\u0080\\u009b\xC2\xA0\""},
         // UTF-8 passes through, the replacement character included
         QuoteCase{"ｱｲﾃﾑ 薬 \xF0\x9F\x98\x80", "\"ｱｲﾃﾑ 薬 \xF0\x9F\x98\x80\""},
         QuoteCase{"\xEF\xBF\xBD", "\"\xEF\xBF\xBD\""},
@@ -96,30 +103,115 @@ INSTANTIATE_TEST_SUITE_P(
         QuoteCase{"\xF4\x90\x80\x80",
                   "\"\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\""}));
 
+// Everything written to a stream, as a string.
+class MemoryStream {
+public:
+  MemoryStream() : file_(open_memstream(&data_, &size_)) {}
+  ~MemoryStream() {
+    if (file_) std::fclose(file_);
+    std::free(data_);
+  }
+  std::FILE* File() const { return file_; }
+  std::string Text() {
+    std::fflush(file_);
+    return std::string(data_, size_);
+  }
+
+private:
+  char* data_ = nullptr;
+  size_t size_ = 0;
+  std::FILE* file_;
+};
+
 TEST(JsonWriterTest, SeparatesItemsAndNestsContainers) {
-  JsonWriter w;
+  MemoryStream out;
+  JsonWriter w(out.File());
   w.BeginObject();
   w.Key("a").Number(-5);
   w.Key("b").BeginArray().EndArray();
   w.Key("c").BeginArray().Null().String("x").BeginObject().EndObject().EndArray();
   w.Key("d").BeginObject().Key("e").Number(2147483647).EndObject();
+  w.Key("f").ProjectText("\xB1\xB2\x1b\x96\xF2");
   w.EndObject();
-  EXPECT_EQ(w.Text(), R"({"a": -5, "b": [], "c": [null, "x", {}], "d": {"e": 2147483647}})");
+  EXPECT_EQ(out.Text(), R"({"a": -5, "b": [], "c": [null, "x", {}], "d": {"e": 2147483647}, "f": "ｱｲ\u001b薬"})");
+}
+
+// ---------------------------------------------------------- shown texts
+
+TEST(ShownTextTest, ControlCharactersBecomeVisible) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"plain 薬 \tand tab", "plain 薬 \tand tab"},
+      {"\x1b[31mred\x07", "\\x1B[31mred\\x07"},
+      {std::string("a\0b\r\n", 5), "a\\x00b\\x0D\\x0A"},
+      {"\x7f", "\\x7F"},
+      // C1 controls in UTF-8; bytes that are no UTF-8 pass unchanged
+      {"\xC2\x9B" "2J\xC2\xA0", "\\x9B2J\xC2\xA0"},
+      {"slot\xe9\x83\x5c.sav", "slot\xe9\x83\x5c.sav"},
+  };
+  for (const auto& [text, shown] : cases) {
+    EXPECT_EQ(ShownPath(text), shown);
+    MemoryStream out;
+    PrintShown(out.File(), text);
+    EXPECT_EQ(out.Text(), shown);
+  }
+}
+
+TEST(ShownTextTest, NamesInMessagesAreCutShort) {
+  EXPECT_EQ(ShownName("\xB1\xB2\x1b"), "ｱｲ\\x1B");
+  const std::string longName = std::string(200, 'x') + "\x1b";
+  EXPECT_EQ(ShownName(longName), std::string(ShownNameBytes, 'x') + "…");
+  // never half a double-byte character
+  std::string kanji = "x";
+  std::string shown = "x";
+  for (int i = 0; i < 100; ++i) kanji += "\x96\xF2";
+  for (int i = 0; i < 63; ++i) shown += "薬";
+  EXPECT_EQ(ShownName(kanji), shown + "…");
+  EXPECT_EQ(ShownArgument(std::string(127, 'a') + "薬"), std::string(127, 'a') + "…");
+}
+
+// Decoding piece by piece gives what decoding the whole text gives, also
+// where pieces must be cut among double-byte characters and bad bytes.
+TEST(ShownTextTest, DecodingInPiecesMatchesDecodingWhole) {
+  std::mt19937 random(12);
+  const std::string alphabets[] = {
+      std::string("\x81\x82\x88\x9F\xE0\xFC", 6),                       // lead bytes only
+      std::string("\x81\x40\x88\x9F\xA0\xB1\x7F\xFD\x80", 9),          // leads, trails, bad bytes
+      std::string("a\x96\xF2\x83\x5C\x1b", 6),
+  };
+  for (const std::string& alphabet : alphabets) {
+    std::string text;
+    for (size_t i = 0; i < 3 * DecodePieceBytes + 17; ++i) text += alphabet[random() % alphabet.size()];
+    std::string pieces;
+    size_t count = 0;
+    DecodeInPieces(text, [&](std::string_view piece) {
+      pieces += piece;
+      ++count;
+    });
+    EXPECT_EQ(pieces, Cp932ToUtf8(text));
+    if (&alphabet != &alphabets[0]) {
+      EXPECT_GT(count, 2u) << "the text was not cut";
+    }
+  }
+  EXPECT_TRUE(DecodesTo("\xB1\xB2\xC3\xD1", "ｱｲﾃﾑ"));
+  EXPECT_FALSE(DecodesTo("\xB1\xB2\xC3", "ｱｲﾃﾑ"));
+  EXPECT_FALSE(DecodesTo(std::string(1000, 'a'), "a"));
 }
 
 // ------------------------------------------------------------ references
 
 // Names chosen to trip up splitting: '/', ':' and '=' inside names, a page
-// name given twice, a page named like a number.
+// name given twice, a page named like another page's number, names in code
+// page 932 (ｱｲﾃﾑ, 薬).
 ProjectView RefProject() {
   ProjectView p;
-  p.pages.push_back({"Items", {{"Potion", 2}, {"Key found", 5}, {"Potion", 6}}, {}});
-  p.pages.push_back({"Dup", {{"x", 1}}, {}});
-  p.pages.push_back({"Dup", {{"y", 3}}, {}});
-  p.pages.push_back({"a/b", {{"c", 4}, {"m:n=o", 7}}, {}});
-  p.pages.push_back({"a", {{"b/c", 8}}, {}});
-  p.pages.push_back({"1", {}, {}});
-  p.pages.push_back({"ｱｲﾃﾑ", {{"薬", 9}}, {}});
+  p.pages.push_back({"Items", {{"Potion", 2}, {"Key found", 5}, {"Potion", 6}}, nullptr});
+  p.pages.push_back({"Dup", {{"x", 1}}, nullptr});
+  p.pages.push_back({"Dup", {{"y", 3}}, nullptr});
+  p.pages.push_back({"a/b", {{"c", 4}, {"m:n=o", 7}}, nullptr});
+  p.pages.push_back({"a", {{"b/c", 8}}, nullptr});
+  p.pages.push_back({"1", {}, nullptr});
+  p.pages.push_back({"\xB1\xB2\xC3\xD1", {{"\x96\xF2", 9}}, nullptr});
+  p.pages.push_back({"9", {}, nullptr});
   return p;
 }
 
@@ -157,7 +249,7 @@ INSTANTIATE_TEST_SUITE_P(
         // a number is a number, never a name
         RefCase{"5:0", {}, "page 5 \"1\" has no flags"},
         RefCase{"0:3", {}, "0:0 \"Potion\", 0:1 \"Key found\", 0:2 \"Potion\""},
-        RefCase{"7:0", {}, "no flag 7:0"}, RefCase{"-1:0", {}, "bad flag reference"},
+        RefCase{"8:0", {}, "no flag 8:0"}, RefCase{"-1:0", {}, "bad flag reference"},
         RefCase{"0:x", {}, "bad flag reference"}, RefCase{"Potion", {}, "expected P:F"},
         RefCase{"0", {}, "bad flag reference"}, RefCase{":", {}, "bad flag reference"},
         // names: exact bytes, no trimming, no case folding
@@ -176,10 +268,15 @@ TEST(PageRefTest, NumbersAndNames) {
     std::string error;
   };
   const Case cases[] = {
-      {"0", 0, ""},         {"6", 6, ""},     {"Items", 0, ""}, {"a/b", 3, ""},
-      {"1", 1, ""},  // the number, not the page named "1"
-      {"7", -1, "no page 7"}, {"Dup", -1, "matches more than one page: 1, 2; use the number"},
-      {"items", -1, "no page named \"items\""}, {"", -1, "no page named \"\""},
+      {"0", 0, ""}, {"6", 6, ""}, {"Items", 0, ""}, {"a/b", 3, ""}, {"ｱｲﾃﾑ", 6, ""},
+      // page 7 is named "9": no page has the number 9
+      {"9", 7, ""}, {"7", 7, ""},
+      // "1" is page 1's number and page 5's name: neither is guessed
+      {"1", -1, "\"1\" is the number of page 1 \"Dup\" and the name of page 5; give @1 or @5"},
+      {"@1", 1, ""}, {"@5", 5, ""}, {"@9", -1, "no page \"@9\"; pages: 0 \"Items\""},
+      {"Dup", -1, "\"Dup\" is the name of more than one page: @1, @2; give one as @N"},
+      {"10", -1, "no page \"10\""}, {"items", -1, "no page named \"items\""},
+      {"", -1, "no page named \"\""},
   };
   for (const Case& c : cases) {
     int page = -1;
@@ -192,6 +289,33 @@ TEST(PageRefTest, NumbersAndNames) {
       EXPECT_NE(error.find(c.error), std::string::npos) << c.text << ": " << error;
     }
   }
+}
+
+// Pages named like each other's numbers and like the forced form: each
+// page and each flag can still be named, and a refusal's suggestions name
+// the pages it found.
+TEST(PageRefTest, EveryPageAndFlagStaysReachable) {
+  ProjectView p;
+  for (std::string_view name : {"1", "0", "@0", "@1", "0", "2"}) p.pages.push_back({name, {{"f", 1}, {"f", 2}}, nullptr});
+  for (int page = 0; page < static_cast<int>(p.pages.size()); ++page) {
+    int found = -1;
+    std::string error;
+    EXPECT_TRUE(ResolvePage(p, "@" + std::to_string(page), found, error)) << error;
+    EXPECT_EQ(found, page);
+    for (int flag = 0; flag < 2; ++flag) {
+      FlagRef ref{-1, -1};
+      EXPECT_TRUE(ResolveFlagRef(p, std::to_string(page) + ":" + std::to_string(flag), ref, error)) << error;
+      EXPECT_EQ(ref, (FlagRef{page, flag}));
+    }
+  }
+  int found = -1;
+  std::string error;
+  EXPECT_FALSE(ResolvePage(p, "1", found, error));
+  EXPECT_NE(error.find("give @1 or @0"), std::string::npos) << error;
+  EXPECT_FALSE(ResolvePage(p, "2", found, error));
+  EXPECT_NE(error.find("give @2 or @5"), std::string::npos) << error;
+  EXPECT_FALSE(ResolvePage(p, "0", found, error));
+  EXPECT_NE(error.find("more than one page: @1, @4"), std::string::npos) << error;
 }
 
 // ------------------------------------------------------------ write plan
@@ -249,8 +373,8 @@ TEST(WritePlanTest, WritesInDeclarationOrderWithZeroForFlagsWithoutValue) {
     std::string plan;
   };
   const Case cases[] = {
-      // command-line order does not matter; a repeated --set keeps the later value
-      {{"2:0=3", "0:1=1", "0:1=2"}, {}, false, "0:1@5=2 2:0@3=3"},
+      // command-line order does not matter; one value twice for a flag is one write
+      {{"2:0=3", "0:1=2", "Items/Key found=2"}, {}, false, "0:1@5=2 2:0@3=3"},
       {{}, "Items", false, "0:0@2=0 0:1@5=0 0:2@6=0"},
       {{"0:2=9"}, "0", false, "0:0@2=0 0:1@5=0 0:2@6=9"},
       {{}, "5", false, ""},  // a page without flags writes nothing
@@ -276,7 +400,8 @@ TEST(WritePlanTest, RefusesWhatWouldNotBeWrittenAsAsked) {
       {{}, {}, "nothing to write"},
       {{"0:0=1", "1:0=2"}, "0", "--set \"1:0=2\" names a flag of page 1, outside --page 0"},
       {{"Items/Nope=1"}, {}, "--set \"Items/Nope=1\": no flag matches"},
-      {{}, "Nope", "--page \"Nope\": no page named"},
+      {{}, "Nope", "--page: no page named \"Nope\""},
+      {{"0:1=1", "Items/Key found=2"}, {}, "--set \"0:1=1\" and --set \"Items/Key found=2\" give flag 0:1 two values"},
   };
   for (const Case& c : cases) {
     WritePlan plan;
@@ -309,6 +434,13 @@ const std::string Japanese =
 // The same name twice, and a name that needs escaping in JSON.
 const std::string Awkward =
     "#tab\nP\nx\n0\nx\n1\nq\"u\\o\tte\n2\n#end\n";
+
+// Pages named "1" and "2": page 1's number is page 0's name.
+const std::string NumberNames = "#tab\n1\nf\n1\n#tab\n2\ng\n2\n#end\n";
+
+// Escape sequences and other control characters in every kind of text.
+const std::string Controls =
+    "#title\n\x1b]0;owned\x07\n#tab\nP\x1b[2J\n\tf\x7f\n1\n#doc\n\x1b[31mred\n#eodoc\n#end\n";
 
 const std::string Target = "ABCDEFGH";
 const std::string Big(1024, '\0');
@@ -367,6 +499,7 @@ struct CliCase {
   // other file may appear.
   Files after{};
   std::function<void(const fs::path&)> setup{};
+  Files env{};  // set for qmt; VERSION_CONTROL and SIMPLE_BACKUP_SUFFIX are unset otherwise
 };
 
 void PrintTo(const CliCase& c, std::ostream* os) { *os << c.name; }
@@ -401,7 +534,7 @@ struct RunResult {
 
 // Runs the built qmt in `dir` with `args`, standard output and error going
 // to files outside that folder.
-RunResult RunQmt(const fs::path& dir, const std::vector<std::string>& args) {
+RunResult RunQmt(const fs::path& dir, const std::vector<std::string>& args, const Files& env = {}) {
   const fs::path outPath = dir.parent_path() / (dir.filename().string() + ".out");
   const fs::path errPath = dir.parent_path() / (dir.filename().string() + ".err");
   std::vector<char*> argv;
@@ -418,6 +551,9 @@ RunResult RunQmt(const fs::path& dir, const std::vector<std::string>& args) {
     if (out < 0 || err < 0 || chdir(dir.c_str()) != 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0) {
       _exit(126);
     }
+    unsetenv("VERSION_CONTROL");
+    unsetenv("SIMPLE_BACKUP_SUFFIX");
+    for (const auto& [name, value] : env) setenv(name.c_str(), value.c_str(), 1);
     execv(argv[0], argv.data());
     _exit(127);
   }
@@ -457,7 +593,7 @@ TEST_P(CliProcessTest, Runs) {
   Files expected = Snapshot(dir_);
   for (const auto& [name, bytes] : c.after) expected[name] = bytes;
 
-  const RunResult run = RunQmt(dir_, c.args);
+  const RunResult run = RunQmt(dir_, c.args, c.env);
 
   EXPECT_EQ(run.status, c.status);
   if (c.outIsPart) {
@@ -653,10 +789,15 @@ const CliCase ProcessCases[] = {
      .files = {{"s.qmt", Small}}, .status = 1, .err = "none.sav: " + OpenFailed + "\n"},
     {.name = "FolderTarget", .args = {"apply", "s.qmt", ".", "--all", "--grow"},
      .files = {{"s.qmt", Small}}, .status = 1, .err = ".: " + OpenFailed + "\n"},
+    // the failed write is named, with how many were done; only done writes are printed
     {.name = "FullDevice", .args = {"apply", "s.qmt", "/dev/full", "--all", "--grow"},
-     .files = {{"s.qmt", Small}}, .status = 1, .err = "/dev/full: " + WriteFailed + "\n"},
+     .files = {{"s.qmt", Small}}, .status = 1,
+     .err = "/dev/full: " + WriteFailed + " flag 0:0 \"Items/Potion\" at offset 2 (0x2): No space left on "
+            "device; 0 of 4 writes were done\n"},
     {.name = "FullDeviceVerbose", .args = {"apply", "s.qmt", "/dev/full", "--set", "0:0=1", "--grow", "--verbose"},
-     .files = {{"s.qmt", Small}}, .status = 1, .out = "2 -> 1\n", .err = "/dev/full: " + WriteFailed + "\n"},
+     .files = {{"s.qmt", Small}}, .status = 1,
+     .err = "/dev/full: " + WriteFailed + " flag 0:0 \"Items/Potion\" at offset 2 (0x2): No space left on "
+            "device; 0 of 1 write was done\n"},
     {.name = "FullDeviceBackupRefused", .args = {"apply", "s.qmt", "/dev/full", "--all", "--grow", "--backup"},
      .files = {{"s.qmt", Small}}, .status = 1,
      .err = "/dev/full: not a regular file; the backup failed, nothing was written\n"},
@@ -686,7 +827,7 @@ const CliCase ProcessCases[] = {
     Usage("AmbiguousFlagName", Args({"apply", "a.qmt", "t.sav", "--set", "P/x=1"}),
           "qmt: --set \"P/x=1\": \"P/x\" matches more than one flag: 0:0, 0:1; use P:F\n"),
     Usage("UnknownPage", Args({"apply", "s.qmt", "t.sav", "--page", "Extra"}),
-          "qmt: --page \"Extra\": no page named \"Extra\"; pages: 0 \"Items\", 1 \"Story\"\n"),
+          "qmt: --page: no page named \"Extra\"; pages: 0 \"Items\", 1 \"Story\"\n"),
     Usage("SetOutsidePage", Args({"apply", "s.qmt", "t.sav", "--page", "0", "--set", "1:0=1"}),
           "qmt: --set \"1:0=1\" names a flag of page 1, outside --page 0; it would not be written\n"),
     Usage("PageAndAll", Args({"apply", "s.qmt", "t.sav", "--page", "0", "--all"}), "--all", true),
@@ -698,8 +839,136 @@ const CliCase ProcessCases[] = {
       c.setup = MakeReadOnly;
       return c;
     }(),
+    Usage("SameFlagTwoValues", Args({"apply", "s.qmt", "t.sav", "--set", "0:1=1", "--set", "Items/Key=2"}),
+          "qmt: --set \"0:1=1\" and --set \"Items/Key=2\" give flag 0:1 two values\n"),
+    Usage("PageTwice", Args({"apply", "s.qmt", "t.sav", "--page", "0", "--page", "1"}), "--page", true),
+    Usage("BadBackupControl", Args({"apply", "s.qmt", "t.sav", "--all", "--backup=sometimes"}),
+          "qmt: invalid backup control \"sometimes\": expected none or off, numbered or t, existing or nil, "
+          "simple or never\n"),
+    Usage("AmbiguousBackupControl", Args({"apply", "s.qmt", "t.sav", "--all", "--backup=n"}),
+          "ambiguous backup control \"n\"", true),
+    Usage("TwoBackupControls", Args({"apply", "s.qmt", "t.sav", "--all", "--backup=t", "--backup=nil"}),
+          "qmt: --backup=t and --backup=nil ask for different backups\n"),
+    Usage("SuffixWithSlash", Args({"apply", "s.qmt", "t.sav", "--all", "--suffix=/x"}),
+          "qmt: --suffix \"/x\": a suffix must not be empty or hold a '/'\n"),
+    [] {
+      CliCase c = Usage("BadVersionControl", Args({"apply", "s.qmt", "t.sav", "--all", "--backup"}),
+                        "qmt: VERSION_CONTROL: invalid backup control", true);
+      c.env = {{"VERSION_CONTROL", "sometimes"}};
+      return c;
+    }(),
+
+    // --- refs that read both as a number and as a name
+    {.name = "PageNumberThatIsAnotherPagesName", .args = {"apply", "n.qmt", "t.sav", "--page", "1"},
+     .files = {{"n.qmt", NumberNames}, {"t.sav", Target}}, .status = 2,
+     .err = "qmt: --page: \"1\" is the number of page 1 \"2\" and the name of page 0; give @1 or @0\n"},
+    {.name = "PageByForcedNumber", .args = {"apply", "n.qmt", "t.sav", "--page", "@1", "--set", "1:0=0x31"},
+     .files = {{"n.qmt", NumberNames}, {"t.sav", Target}}, .after = {{"t.sav", "AB1DEFGH"}}},
+    {.name = "PageByNameOnly", .args = {"apply", "n.qmt", "t.sav", "--page", "2", "--set", "1:0=0x32"},
+     .files = {{"n.qmt", NumberNames}, {"t.sav", Target}}, .after = {{"t.sav", "AB2DEFGH"}}},
+    {.name = "SameFlagSameValueTwice",
+     .args = {"apply", "s.qmt", "t.sav", "--set", "0:1=0x21", "--set", "Items/Key=33", "--verbose"},
+     .files = {{"s.qmt", Small}, {"t.sav", Target}}, .out = "5 -> 33\n", .after = {{"t.sav", "ABCDE!GH"}}},
+
+    // --- backup control
+    {.name = "BackupNumbered", .args = {"apply", "s.qmt", "t.sav", "--set", "0:0=0x21", "--backup=numbered"},
+     .files = {{"s.qmt", Small}, {"t.sav", Target}, {"t.sav.~1~", "one"}, {"t.sav.~9~", "nine"},
+               {"t.sav.~x~", "x"}, {"t.sav.~09~", "zero nine"}, {"u.sav.~20~", "other"}},
+     .after = {{"t.sav", "AB!DEFGH"}, {"t.sav.~10~", Target}}},
+    {.name = "BackupExistingGoesOnNumbering", .args = {"apply", "s.qmt", "t.sav", "--set", "0:0=0x21", "--backup"},
+     .files = {{"s.qmt", Small}, {"t.sav", Target}, {"t.sav.~1~", "one"}, {"t.sav.bak", "simple"}},
+     .after = {{"t.sav", "AB!DEFGH"}, {"t.sav.~2~", Target}}},
+    {.name = "BackupNone", .args = {"apply", "s.qmt", "t.sav", "--set", "0:0=0x21", "--backup=off"},
+     .files = {{"s.qmt", Small}, {"t.sav", Target}}, .after = {{"t.sav", "AB!DEFGH"}}},
+    {.name = "BackupSuffixImpliesBackup", .args = {"apply", "s.qmt", "t.sav", "--set", "0:0=0x21", "-S", ".orig"},
+     .files = {{"s.qmt", Small}, {"t.sav", Target}, {"t.sav.~1~", "numbered"}},
+     .after = {{"t.sav", "AB!DEFGH"}, {"t.sav.~2~", Target}}},
+    {.name = "BackupSimpleSuffix", .args = {"apply", "s.qmt", "t.sav", "--set", "0:0=0x21", "--backup=never", "--suffix=~"},
+     .files = {{"s.qmt", Small}, {"t.sav", Target}, {"t.sav.~1~", "numbered"}},
+     .after = {{"t.sav", "AB!DEFGH"}, {"t.sav~", Target}}},
+    {.name = "BackupFromEnvironment", .args = {"apply", "s.qmt", "t.sav", "--set", "0:0=0x21", "-b"},
+     .files = {{"s.qmt", Small}, {"t.sav", Target}}, .after = {{"t.sav", "AB!DEFGH"}, {"t.sav.~1~", Target}},
+     .env = {{"VERSION_CONTROL", "t"}}},
+    {.name = "BackupSuffixFromEnvironment", .args = {"apply", "s.qmt", "t.sav", "--set", "0:0=0x21", "--backup"},
+     .files = {{"s.qmt", Small}, {"t.sav", Target}}, .after = {{"t.sav", "AB!DEFGH"}, {"t.sav.old", Target}},
+     .env = {{"SIMPLE_BACKUP_SUFFIX", ".old"}}},
+    {.name = "BackupSuffixFromEnvironmentWithSlash", .args = {"apply", "s.qmt", "t.sav", "--set", "0:0=0x21", "--backup"},
+     .files = {{"s.qmt", Small}, {"t.sav", Target}}, .after = {{"t.sav", "AB!DEFGH"}, {"t.sav.bak", Target}},
+     .env = {{"SIMPLE_BACKUP_SUFFIX", "/../x"}}},
+    // the target is a link to the very name the backup would take
+    {.name = "BackupNameIsTheTarget", .args = {"apply", "s.qmt", "t.sav", "--set", "0:0=0x21", "--backup"},
+     .files = {{"s.qmt", Small}, {"t.sav.bak", Target}}, .status = 1,
+     .err = "t.sav: the backup name t.sav.bak is the target itself; the backup failed, nothing was written\n",
+     .setup = [](const fs::path& d) { fs::create_symlink("t.sav.bak", d / "t.sav"); }},
+    {.name = "BackupNameIsAHardLinkOfTheTarget", .args = {"apply", "s.qmt", "t.sav", "--set", "0:0=0x21", "--backup"},
+     .files = {{"s.qmt", Small}, {"t.sav", Target}}, .status = 1,
+     .err = "is the target itself; the backup failed, nothing was written", .errIsPart = true,
+     .setup = [](const fs::path& d) { fs::create_hard_link(d / "t.sav", d / "t.sav.bak"); }},
+    // a dry run refuses what the apply refuses
+    {.name = "DryRunBackupOfDevice", .args = {"apply", "s.qmt", "/dev/null", "--all", "--grow", "--dry-run", "--backup"},
+     .files = {{"s.qmt", Small}}, .status = 1,
+     .err = "/dev/null: not a regular file; the backup failed, nothing was written\n"},
+    {.name = "DryRunBackupNameIsTheTarget",
+     .args = {"apply", "s.qmt", "t.sav", "--set", "0:0=0x21", "--backup", "--dry-run"},
+     .files = {{"s.qmt", Small}, {"t.sav.bak", Target}}, .status = 1,
+     .err = "is the target itself", .errIsPart = true,
+     .setup = [](const fs::path& d) { fs::create_symlink("t.sav.bak", d / "t.sav"); }},
+
+    // --- what reaches the terminal
+    {.name = "ShowControlCharacters", .args = {"show", "c.qmt"}, .files = {{"c.qmt", Controls}},
+     .out = "title: \\x1B]0;owned\\x07\ncredit:\npage 0: P\\x1B[2J\n  0:0 offset 1 (0x1): \tf\\x7F\n"
+            "  doc: \\x1B[31mred\n"},
+    {.name = "ShowJsonControlCharacters", .args = {"show", "--json", "c.qmt"}, .files = {{"c.qmt", Controls}},
+     .out = R"({"title": "\u001b]0;owned\u0007", "credit": "", "pages": [{"name": "P\u001b[2J", "flags": )"
+            R"([{"name": "\u0009f\u007f", "offset": 1}], "doc": ["\u001b[31mred"]}]})"
+            "\n"},
+    {.name = "ErrorsQuoteNamesShortAndVisible", .args = {"apply", "l.qmt", "t.sav", "--set", "P/x=1"},
+     .files = {{"l.qmt", "#tab\n\x1b[2J" + std::string(300, 'P') + "\nf\n1\n#end\n"}, {"t.sav", Target}}, .status = 2,
+     .err = "qmt: --set \"P/x=1\": no flag matches \"P/x\"; no page has that name; pages: 0 \"\\x1B[2J" +
+            std::string(124, 'P') + "…\"\n"},
+    {.name = "ArgumentsInErrorsVisible", .args = {"apply", "s.qmt", "t.sav", "--set", "\x1b[2J/\xC2\x9B" "1=1"},
+     .files = {{"s.qmt", Small}, {"t.sav", Target}}, .status = 2,
+     .err = "qmt: --set \"\\x1B[2J/\\x9B1=1\": no flag matches \"\\x1B[2J/\\x9B1\"; no page has that name; "
+            "pages: 0 \"Items\", 1 \"Story\"\n"},
+    // paths are printed as their own bytes, also those that are no UTF-8
+    {.name = "TargetPathNotUtf8", .args = {"apply", "s.qmt", "slot\xe9.sav", "--all"},
+     .files = {{"s.qmt", Small}}, .status = 1, .err = "slot\xe9.sav: " + OpenFailed + "\n"},
+    {.name = "ProjectPathNotUtf8", .args = {"check", "p\xe9\x83\x5c.qmt"}, .status = 1,
+     .err = "p\xe9\x83\x5c.qmt: ﾌｧｲﾙ p\xe9\x83\x5c.qmt は開けません.\n"},
+    {.name = "TargetNotUtf8Written", .args = {"apply", "s.qmt", "slot\xe9.sav", "--set", "0:0=0x21"},
+     .files = {{"s.qmt", Small}, {"slot\xe9.sav", Target}}, .after = {{"slot\xe9.sav", "AB!DEFGH"}}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, CliProcessTest, testing::ValuesIn(ProcessCases), CaseName);
+
+// Sets or clears the append-only attribute; false where the filesystem or
+// the user may not.
+bool SetAppendOnly(const fs::path& path, bool on) {
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  int flags = 0;
+  bool ok = fd >= 0 && ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+  flags = on ? flags | FS_APPEND_FL : flags & ~FS_APPEND_FL;
+  ok = ok && ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+  if (fd >= 0) close(fd);
+  return ok;
+}
+
+// An append-only file may be opened for writing only to append: the dry run
+// refuses it as the apply does, rather than promising writes.
+TEST_F(CliProcessTest, DryRunRefusesWhatTheApplyRefuses) {
+  WriteFile(dir_ / "s.qmt", Small);
+  WriteFile(dir_ / "t.sav", Target);
+  if (!SetAppendOnly(dir_ / "t.sav", true)) GTEST_SKIP() << "no append-only attribute here";
+  for (const bool dryRun : {true, false}) {
+    std::vector<std::string> args = {"apply", "s.qmt", "t.sav", "--set", "0:0=1"};
+    if (dryRun) args.push_back("--dry-run");
+    const RunResult run = RunQmt(dir_, args);
+    EXPECT_EQ(run.status, 1) << (dryRun ? "dry run" : "apply");
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "t.sav: " + OpenFailed + "\n");
+  }
+  EXPECT_TRUE(SetAppendOnly(dir_ / "t.sav", false));
+  EXPECT_EQ(ReadFile(dir_ / "t.sav"), Target);
+}
 
 }  // namespace

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -108,8 +110,9 @@ const CliFault CliFaultCases[] = {
      Outcome::WriteFailed, Outcome::BackupRefused},
     {"FullDevice", [](const Place&) { return std::string("/dev/full"); }, Outcome::WriteFailed,
      Outcome::BackupRefused},
-    // The file may not grow as far as the last flag: the bytes before it are
-    // written, the failure is reported, and the backup stays an exact copy.
+    // The file may not grow as far as the last flag (SIGXFSZ as the shell
+    // leaves it): the bytes before it are written, the failure is reported,
+    // and the backup stays an exact copy.
     {"FileSizeLimit", [](const Place& p) { return Plain(p, "save.sav"); }, Outcome::WriteFailed,
      Outcome::WriteFailed, "save.sav", true, false, 4096},
     // A full filesystem: bytes in place need no room, a backup does.
@@ -128,19 +131,30 @@ const CliFault CliFaultCases[] = {
 
 struct QmtRun {
   ChildResult child;
+  std::string out;
   std::string err;
 };
 
+// How qmt is started.
+struct QmtStart {
+  bool asNobody = false;
+  rlim_t fileSizeLimit = 0;  // RLIMIT_FSIZE when not 0, SIGXFSZ left as it is by default
+  int pendingSignal = 0;     // held back and pending already when qmt starts
+  bool closedOutput = false; // standard output a pipe whose reader is gone
+  bool discardOutput = false;  // standard output /dev/null
+};
+
 // Runs qmt with `args`, its standard output and error kept outside the
-// folders that are compared.
-QmtRun RunQmt(const std::vector<std::string>& args, bool asNobody, rlim_t fileSizeLimit) {
+// folders that are compared, without backup settings in its environment.
+QmtRun RunQmt(const std::vector<std::string>& args, const QmtStart& start = {}) {
   ScratchFolder out("qmt-reliability-out");
   ::chmod(out.Path().c_str(), 0777);
+  const std::string outPath = out / "out";
   const std::string errPath = out / "err";
   // The build folder may lie where nobody cannot enter: nobody runs a copy.
   std::unique_ptr<ScratchFolder> reachable;
   std::string program = Qmt;
-  if (asNobody) {
+  if (start.asNobody) {
     reachable = FolderOpenToAll("qmt-reliability-bin");
     program = *reachable / "qmt";
     std::error_code ec;
@@ -151,14 +165,29 @@ QmtRun RunQmt(const std::vector<std::string>& args, bool asNobody, rlim_t fileSi
   run.child = RunChild(
       [&] {
         const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
-        const int null = ::open("/dev/null", O_WRONLY);
-        if (err < 0 || null < 0 || ::dup2(null, 1) < 0 || ::dup2(err, 2) < 0) return 120;
-        if (asNobody && !BecomeNobody()) return 121;
-        if (fileSizeLimit) {
-          ::signal(SIGXFSZ, SIG_IGN);  // a write past the limit fails instead
-          const struct rlimit limit {fileSizeLimit, fileSizeLimit};
+        int output = start.discardOutput ? ::open("/dev/null", O_WRONLY)
+                                         : ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+        if (start.closedOutput) {
+          int ends[2];
+          if (::pipe(ends) != 0) return 119;
+          ::close(ends[0]);
+          output = ends[1];
+        }
+        if (err < 0 || output < 0 || ::dup2(output, 1) < 0 || ::dup2(err, 2) < 0) return 120;
+        if (start.asNobody && !BecomeNobody()) return 121;
+        for (int s : {SIGPIPE, SIGXFSZ, SIGINT, SIGTERM, SIGHUP}) ::signal(s, SIG_DFL);
+        if (start.fileSizeLimit) {
+          const struct rlimit limit {start.fileSizeLimit, start.fileSizeLimit};
           if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return 122;
         }
+        if (start.pendingSignal) {
+          sigset_t one;
+          sigemptyset(&one);
+          sigaddset(&one, start.pendingSignal);
+          if (::sigprocmask(SIG_BLOCK, &one, nullptr) != 0 || ::raise(start.pendingSignal) != 0) return 123;
+        }
+        ::unsetenv("VERSION_CONTROL");
+        ::unsetenv("SIMPLE_BACKUP_SUFFIX");
         std::vector<std::string> words = args;
         std::vector<char*> argv;
         argv.push_back(program.data());
@@ -167,7 +196,8 @@ QmtRun RunQmt(const std::vector<std::string>& args, bool asNobody, rlim_t fileSi
         ::execv(argv[0], argv.data());
         return 127;
       },
-      std::chrono::seconds(60));
+      std::chrono::seconds(120));
+  run.out = ReadBytes(outPath);
   run.err = ReadBytes(errPath);
   return run;
 }
@@ -218,7 +248,7 @@ TEST_P(CliFaults, ApplyChangesOnlyDeclaredBytesAndReportsFailures) {
     const std::vector<std::string>& sets = fault.far ? SetFar : SetInside;
     args.insert(args.end(), sets.begin(), sets.end());
     if (backup) args.push_back("--backup");
-    const QmtRun run = RunQmt(args, fault.asNobody, fault.fileSizeLimit);
+    const QmtRun run = RunQmt(args, {.asNobody = fault.asNobody, .fileSizeLimit = fault.fileSizeLimit});
 
     const char* message = outcome == Outcome::OpenRefused     ? "ﾀｰｹﾞｯﾄﾌｧｲﾙが開けませんでした。"
                           : outcome == Outcome::WriteFailed   ? "ﾀｰｹﾞｯﾄﾌｧｲﾙに書き込めませんでした。"
@@ -258,7 +288,7 @@ TEST(CliGrowth, LargestOffsetGrowsSparselyWithExactBackup) {
   const std::string target = folder / "save.sav";
   ASSERT_TRUE(WriteBytes(project, "#tab\nP\nlast\n$7FFFFFFF\n#end\n"));
   ASSERT_TRUE(WriteBytes(target, Original));
-  const QmtRun run = RunQmt({"apply", project, target, "--grow", "--backup", "--set", "0:0=0x7f"}, false, 0);
+  const QmtRun run = RunQmt({"apply", project, target, "--grow", "--backup", "--set", "0:0=0x7f"});
   ASSERT_TRUE(run.child.exited) << run.child.Describe();
   EXPECT_EQ(run.child.status, 0) << run.err;
   struct stat st {};
@@ -286,7 +316,7 @@ TEST(CliFifo, ReadingCommandsDoNotWaitOnAFifo) {
   for (const std::vector<std::string>& args :
        {std::vector<std::string>{"read", project, pipe}, {"apply", "--dry-run", project, pipe, "--all"}}) {
     SCOPED_TRACE(args[0] + " " + args[1]);
-    const QmtRun run = RunQmt(args, false, 0);
+    const QmtRun run = RunQmt(args);
     // A FIFO has no bytes and no end: "past end" for every flag, or a
     // refusal, but an answer.
     ASSERT_TRUE(run.child.exited) << run.child.Describe();
@@ -294,6 +324,256 @@ TEST(CliFifo, ReadingCommandsDoNotWaitOnAFifo) {
   }
   EXPECT_EQ(Take(folder.Path()).size(), 2u);
 }
+
+// Page P of 16 flags at offsets 16*P to 16*P+15, for `pages` pages.
+std::string FlagsProject(int pages) {
+  std::string project;
+  for (int p = 0; p < pages; ++p) {
+    project += "#tab\nP" + std::to_string(p) + "\n";
+    for (int f = 0; f < 16; ++f) project += "f" + std::to_string(f) + "\n" + std::to_string(p * 16 + f) + "\n";
+  }
+  return project + "#end\n";
+}
+
+// A backup larger than the file size limit (SIGXFSZ as the shell leaves
+// it): refused as a failed backup, nothing written, no temporary file left.
+TEST(CliFileSizeLimit, BackupPastTheLimitLeavesNothingBehind) {
+  ScratchFolder folder;
+  const std::string project = folder / "p.qmt";
+  const std::string target = folder / "save.sav";
+  ASSERT_TRUE(WriteBytes(project, Project));
+  ASSERT_TRUE(WriteBytes(target, std::string(64 << 10, 'A')));
+  std::vector<std::string> args = {"apply", project, target, "--backup"};
+  args.insert(args.end(), SetInside.begin(), SetInside.end());
+  const Picture before = Take(folder.Path());
+
+  const QmtRun run = RunQmt(args, {.fileSizeLimit = 4096});
+
+  ASSERT_TRUE(run.child.exited) << run.child.Describe();
+  EXPECT_EQ(run.child.status, 1);
+  EXPECT_NE(run.err.find("File too large; the backup failed, nothing was written"), std::string::npos) << run.err;
+  const Picture after = Take(folder.Path());
+  EXPECT_EQ(after, before) << Differences(before, after);
+}
+
+// A signal that comes while qmt applies is held until qmt can stop cleanly:
+// during the backup it stops before anything is written and leaves no
+// temporary file; during the writes it lets them end first. The signal is
+// pending already when qmt starts (its parent held it back), so it meets
+// the first place where qmt looks, on every run alike.
+TEST(CliSignals, SignalsStopAnApplyOnlyWhereItIsWhole) {
+  for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    for (bool backup : {false, true}) {
+      const std::string name = std::string("SIG") + sigabbrev_np(signal);
+      SCOPED_TRACE(name + (backup ? " with --backup" : " without --backup"));
+      ScratchFolder folder;
+      const std::string project = folder / "p.qmt";
+      const std::string target = folder / "save.sav";
+      ASSERT_TRUE(WriteBytes(project, Project));
+      ASSERT_TRUE(WriteBytes(target, Original));
+      std::vector<std::string> args = {"apply", project, target, "--verbose"};
+      args.insert(args.end(), SetInside.begin(), SetInside.end());
+      if (backup) args.push_back("--backup");
+      const Picture before = Take(folder.Path());
+
+      const QmtRun run = RunQmt(args, {.pendingSignal = signal});
+
+      ASSERT_FALSE(run.child.exited) << run.child.Describe() << ": " << run.err;
+      EXPECT_EQ(run.child.signal, signal);
+      const Picture after = Take(folder.Path());
+      if (backup) {
+        EXPECT_EQ(after, before) << Differences(before, after);
+        EXPECT_EQ(run.out, "");
+        EXPECT_NE(run.err.find("stopped by " + name + "; the backup failed, nothing was written"), std::string::npos)
+            << run.err;
+      } else {
+        EXPECT_EQ(ReadBytes(target), Patched(Original, WritesInside));
+        EXPECT_EQ(run.out, "1 -> 17\n3 -> 51\n5 -> 85\n");
+        EXPECT_NE(run.err.find("stopped by " + name + " once the writes were over; all 3 writes were done"),
+                  std::string::npos)
+            << run.err;
+      }
+    }
+  }
+}
+
+// --verbose into a pipe whose reader is gone: every write is still made,
+// and the lost output is reported.
+TEST(CliOutput, ClosedOutputNeitherStopsNorLosesWrites) {
+  ScratchFolder folder;
+  const std::string project = folder / "p.qmt";
+  const std::string target = folder / "save.sav";
+  ASSERT_TRUE(WriteBytes(project, FlagsProject(16)));
+  ASSERT_TRUE(WriteBytes(target, std::string(256, 'A')));
+  const QmtRun run = RunQmt({"apply", project, target, "--all", "--verbose"}, {.closedOutput = true});
+  ASSERT_TRUE(run.child.exited) << run.child.Describe();
+  EXPECT_EQ(run.child.status, 1);
+  EXPECT_EQ(run.err, "qmt: standard output: Broken pipe; all 256 writes were done\n");
+  EXPECT_EQ(ReadBytes(target), std::string(256, '\0'));
+}
+
+// The backup belongs to whom the target belongs where qmt may say so;
+// otherwise it carries no set-user-ID, set-group-ID or sticky bit.
+struct OwnershipCase {
+  const char* name;
+  uid_t owner;  // of the target (its group the same number)
+  mode_t mode;
+  bool asNobody;
+  uid_t backupOwner;
+  mode_t backupMode;
+};
+
+void PrintTo(const OwnershipCase& c, std::ostream* os) { *os << c.name; }
+
+class CliBackupOwner : public testing::TestWithParam<OwnershipCase> {};
+
+TEST_P(CliBackupOwner, BackupKeepsOwnerOrDropsSpecialBits) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root";
+  const OwnershipCase& c = GetParam();
+  const std::unique_ptr<ScratchFolder> folder = FolderOpenToAll("qmt-reliability-owner");
+  ASSERT_EQ(::chmod(folder->Path().c_str(), 0777), 0);
+  const std::string project = *folder / "p.qmt";
+  const std::string target = *folder / "save.sav";
+  ASSERT_TRUE(WriteBytes(project, Project));
+  ASSERT_TRUE(WriteBytes(target, Original));
+  ASSERT_EQ(::chown(target.c_str(), c.owner, c.owner), 0);
+  ASSERT_EQ(::chmod(target.c_str(), c.mode), 0);
+  std::vector<std::string> args = {"apply", project, target, "--backup"};
+  args.insert(args.end(), SetInside.begin(), SetInside.end());
+
+  const QmtRun run = RunQmt(args, {.asNobody = c.asNobody});
+
+  ASSERT_TRUE(run.child.exited) << run.child.Describe();
+  EXPECT_EQ(run.child.status, 0) << run.err;
+  struct stat st {};
+  ASSERT_EQ(::lstat((target + ".bak").c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, c.backupOwner);
+  EXPECT_EQ(st.st_gid, c.backupOwner);
+  EXPECT_EQ(st.st_mode & 07777, c.backupMode);
+  EXPECT_EQ(ReadBytes(target + ".bak"), Original);
+  EXPECT_EQ(ReadBytes(target), Patched(Original, WritesInside));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Backup, CliBackupOwner,
+    testing::Values(OwnershipCase{"RootOnAUsersSetuidProgram", NobodyId, 04755, false, NobodyId, 04755},
+                    OwnershipCase{"RootOnAUsersPrivateFile", NobodyId, 0600, false, NobodyId, 0600},
+                    OwnershipCase{"UserOnRootsSetuidFile", 0, 07666, true, NobodyId, 0666}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A sparse target gets a sparse backup with the same bytes.
+TEST(CliBackupHoles, HolesAreCopiedAsHoles) {
+  ScratchFolder folder;
+  const std::string project = folder / "p.qmt";
+  const std::string target = folder / "save.sav";
+  constexpr off_t Size = off_t{256} << 20;
+  ASSERT_TRUE(WriteBytes(project, Project));
+  ASSERT_TRUE(WriteBytes(target, Original));
+  const int fd = ::open(target.c_str(), O_WRONLY);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::pwrite(fd, "Z", 1, Size - 1), 1);
+  ::close(fd);
+  std::vector<std::string> args = {"apply", project, target, "--backup"};
+  args.insert(args.end(), SetInside.begin(), SetInside.end());
+
+  const QmtRun run = RunQmt(args);
+
+  ASSERT_TRUE(run.child.exited) << run.child.Describe();
+  EXPECT_EQ(run.child.status, 0) << run.err;
+  const std::string backup = target + ".bak";
+  struct stat st {};
+  ASSERT_EQ(::stat(backup.c_str(), &st), 0);
+  EXPECT_EQ(st.st_size, Size);
+  EXPECT_LT(st.st_blocks * 512, 1 << 20) << "the holes were filled in";
+  const int in = ::open(backup.c_str(), O_RDONLY);
+  char head[8] = {};
+  char middle = 1;
+  char last = 0;
+  EXPECT_EQ(::pread(in, head, sizeof head, 0), 8);
+  EXPECT_EQ(::pread(in, &middle, 1, Size / 2), 1);
+  EXPECT_EQ(::pread(in, &last, 1, Size - 1), 1);
+  ::close(in);
+  EXPECT_EQ(std::string(head, 8), Original);
+  EXPECT_EQ(middle, 0);
+  EXPECT_EQ(last, 'Z');
+}
+
+// Crafted projects cost qmt at most 2 x their size + 16 bytes a line +
+// 64 MiB of memory, measured as the peak of the child process; and every
+// message stays short.
+struct CostCase {
+  const char* name;
+  // The project's text, written a piece at a time to `out`: a head, `count`
+  // times a repeated piece, a tail.
+  std::string head;
+  std::string piece;
+  std::string tail;
+  std::vector<std::string> args;  // PROJECT and TARGET stand for the paths
+  int status;
+};
+
+void PrintTo(const CostCase& c, std::ostream* os) { *os << c.name; }
+
+class CliCost : public testing::TestWithParam<CostCase> {};
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool Sanitized = true;
+#else
+constexpr bool Sanitized = false;
+#endif
+
+TEST_P(CliCost, PeakMemoryStaysWithinTheBound) {
+  const CostCase& c = GetParam();
+  // The sanitizers' own memory is not qmt's: there only smaller files, and
+  // no bound.
+  const size_t bytes = size_t{Sanitized ? 4 : 32} << 20;
+  ScratchFolder folder;
+  const std::string project = folder / "p.qmt";
+  const std::string target = folder / "save.sav";
+  ASSERT_TRUE(WriteBytes(target, Original));
+  std::FILE* out = std::fopen(project.c_str(), "wb");
+  ASSERT_NE(out, nullptr);
+  std::fputs(c.head.c_str(), out);
+  const size_t count = bytes / c.piece.size();
+  for (size_t i = 0; i < count; ++i) std::fwrite(c.piece.data(), 1, c.piece.size(), out);
+  std::fputs(c.tail.c_str(), out);
+  ASSERT_EQ(std::fclose(out), 0);
+  const size_t size = c.head.size() + count * c.piece.size() + c.tail.size();
+  const auto newlines = [](const std::string& s) { return static_cast<size_t>(std::count(s.begin(), s.end(), '\n')); };
+  const size_t lines = newlines(c.head) + count * newlines(c.piece) + newlines(c.tail);
+  std::vector<std::string> args = c.args;
+  for (std::string& a : args) a = a == "PROJECT" ? project : a == "TARGET" ? target : a;
+
+  const QmtRun run = RunQmt(args, {.discardOutput = true});
+
+  ASSERT_TRUE(run.child.exited) << run.child.Describe();
+  EXPECT_EQ(run.child.status, c.status) << run.err.substr(0, 2000);
+  EXPECT_LT(run.err.size(), 4096u) << run.err.substr(0, 2000);
+  const long boundKiB = static_cast<long>((2 * size + 16 * lines) / 1024 + (64 << 10));
+  RecordProperty("peak_kib", std::to_string(run.child.peakKiB));
+  RecordProperty("bound_kib", std::to_string(boundKiB));
+  if (!Sanitized) {
+    EXPECT_LE(run.child.peakKiB, boundKiB) << "file " << size << " bytes, " << lines << " lines";
+  }
+}
+
+const std::string EmptyDocHead = "#title\nT\n#tab\nP\nf\n1\n#doc\n";
+const std::string EmptyDocTail = "#eodoc\n#end\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Projects, CliCost,
+    testing::Values(
+        CostCase{"HugePageNameAndMistypedSet", "#tab\n", "PPPPPPPP", "\nf\n1\n#end\n",
+                 {"apply", "PROJECT", "TARGET", "--set", "Pages/f=1"}, 2},
+        CostCase{"HugePageNameShown", "#tab\n", "\xB1\x1b", "\nf\n1\n#end\n", {"show", "PROJECT"}, 0},
+        CostCase{"EmptyDocLinesCheck", EmptyDocHead, "\n", EmptyDocTail, {"check", "PROJECT"}, 0},
+        CostCase{"EmptyDocLinesDryRun", EmptyDocHead, "\n", EmptyDocTail,
+                 {"apply", "--dry-run", "--all", "PROJECT", "TARGET"}, 0},
+        CostCase{"EmptyDocLinesShowJson", EmptyDocHead, "\n", EmptyDocTail, {"show", "--json", "PROJECT"}, 0},
+        CostCase{"EmptyDocLinesRead", EmptyDocHead, "\n", EmptyDocTail, {"read", "PROJECT", "TARGET"}, 0},
+        CostCase{"LongDocLineOfControlsShowJson", EmptyDocHead, "\x1b", "\n" + EmptyDocTail,
+                 {"show", "--json", "PROJECT"}, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace reliability

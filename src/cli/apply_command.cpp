@@ -1,6 +1,9 @@
-// apply: writing flag values into the target file through the patcher.
-#include <algorithm>
+// apply: writing flag values into the target file. The target is opened
+// once, as the window's write commands open it, and every step works on
+// that open file: its size, the bytes a dry run shows, the backup, the
+// writes.
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <map>
 
@@ -11,42 +14,35 @@
 #include "cli/output.h"
 #include "cli/project_load.h"
 #include "cli/refs.h"
-#include "cli/target_reader.h"
+#include "cli/shown_text.h"
+#include "cli/signals.h"
+#include "cli/target.h"
 #include "patcher/patcher.h"
-#include "project/tables.h"
 
 namespace {
 
-// The patcher's view of the command line: the TARGET argument is the target
-// path field, and its error box is a line on standard error.
-class CommandLinePatcherWindow : public PatcherWindow {
-public:
-  explicit CommandLinePatcherWindow(std::string target) : target_(std::move(target)) {
-    SetPatcherWindow(this);
+std::string FlagText(const ProjectView& project, const PlannedWrite& w) {
+  return "flag " + std::to_string(w.ref.page) + ":" + std::to_string(w.ref.flag) + " " +
+         FlagDisplayName(project, w.ref) + " at offset " + DecHex(w.offset);
+}
+
+// "2 of 3 writes were done".
+std::string WritesDone(size_t done, size_t planned) {
+  if (done == planned) {
+    return planned == 1 ? "the write was done" : "all " + std::to_string(planned) + " writes were done";
   }
-  ~CommandLinePatcherWindow() override { SetPatcherWindow(nullptr); }
-
-  std::string TargetPath() override { return target_; }
-  void SetTargetPath(const std::string& path) override { target_ = path; }
-  bool ShowOpenDialog(const std::string&, int, std::string&) override { return false; }
-  int SelectedPage() override { return -1; }
-  int SelectedFlag() override { return -1; }
-  void ShowError(const std::string& message) override { PrintError(target_ + ": " + message); }
-
-private:
-  std::string target_;
-};
+  return std::to_string(done) + " of " + std::to_string(planned) + (planned == 1 ? " write was" : " writes were") +
+         " done";
+}
 
 // Reports every write at or beyond the end of a file of `size` bytes;
 // true when there is none.
-bool AllInsideFile(const ProjectView& project, const WritePlan& plan, const std::string& target,
+bool AllInsideFile(const ProjectView& project, const WritePlan& plan, const std::string& shownTarget,
                    int64_t size) {
   bool inside = true;
   for (const PlannedWrite& w : plan.writes) {
     if (w.offset >= size) {
-      PrintError(target + ": flag " + std::to_string(w.ref.page) + ":" +
-                 std::to_string(w.ref.flag) + " \"" + FlagDisplayName(project, w.ref) +
-                 "\" at offset " + DecHex(w.offset) + " lies at or beyond the end of the file (" +
+      PrintError(shownTarget + ": " + FlagText(project, w) + " lies at or beyond the end of the file (" +
                  std::to_string(size) + " bytes); --grow allows it");
       inside = false;
     }
@@ -56,16 +52,8 @@ bool AllInsideFile(const ProjectView& project, const WritePlan& plan, const std:
 
 // Prints "offset old -> new" for each write, reading the old bytes and
 // counting the writes before it; writes nothing.
-int DryRun(const ProjectView& project, const WritePlan& plan, const ApplyOptions& o) {
-  TargetReader reader;
-  if (!reader.Open(o.target, true)) {
-    PrintError(o.target + ": " + TargetOpenFailedMessage);
-    return ExitFileError;
-  }
-  const int64_t size = reader.Size();
-  if (!o.grow && !AllInsideFile(project, plan, o.target, size)) {
-    return ExitFileError;
-  }
+int DryRun(const Target& target, const WritePlan& plan, const std::string& shownTarget) {
+  const int64_t size = target.Size();
   std::map<int64_t, int> written;
   int64_t end = size;  // the length the file would have by now
   std::string out;
@@ -76,8 +64,8 @@ int DryRun(const ProjectView& project, const WritePlan& plan, const ApplyOptions
     } else if (w.offset < size) {
       int value = 0;
       std::string error;
-      if (!reader.ReadByte(w.offset, value, error)) {
-        PrintError(o.target + ": " + error);
+      if (!target.ReadByte(w.offset, value, error)) {
+        PrintError(shownTarget + ": " + error);
         return ExitFileError;
       }
       old = std::to_string(value);
@@ -90,59 +78,44 @@ int DryRun(const ProjectView& project, const WritePlan& plan, const ApplyOptions
     written[w.offset] = w.value;
     end = std::max<int64_t>(end, int64_t{w.offset} + 1);
   }
-  WriteOutput(out);
+  std::fwrite(out.data(), 1, out.size(), stdout);
   return ExitOk;
 }
 
-int Write(const ProjectView& project, const WritePlan& plan, const ApplyOptions& o) {
-  CommandLinePatcherWindow window(o.target);
-  if (OpenTargetFile() != 0) {
-    return ExitFileError;  // the patcher has reported it
-  }
-  const int64_t size = FileSize(o.target);
-  if (size < 0) {
-    PrintError(o.target + ": " + std::strerror(errno));
-    CloseTargetFile();
-    return ExitFileError;
-  }
-  if (!o.grow && !AllInsideFile(project, plan, o.target, size)) {
-    CloseTargetFile();
-    return ExitFileError;
-  }
-  if (o.backup) {
-    std::string error;
-    if (!WriteBackup(o.target, error)) {
-      PrintError(error + "; the backup failed, nothing was written");
-      CloseTargetFile();
-      return ExitFileError;
-    }
-  }
-
+// The plan's bytes, one unbuffered write each in declaration order, each
+// printed once it is done when `verbose`. Stops at the first failed write.
+int Write(const ProjectView& project, const WritePlan& plan, const ApplyOptions& o, Target& target,
+          const std::string& shownTarget, size_t& done) {
+  int status = ExitOk;
+  done = 0;
+  int outputErrno = 0;
   for (const PlannedWrite& w : plan.writes) {
-    FlagValues[w.ref.page][w.ref.flag] = w.value;
-  }
-  int result = 0;
-  if (o.verbose || plan.scope == WriteScope::NamedFlags) {
-    for (const PlannedWrite& w : plan.writes) {
-      result = WriteFlagByte(FlagOffsets[w.ref.page][w.ref.flag], FlagValues[w.ref.page][w.ref.flag]);
-      if (result != 0) {
-        break;
-      }
-      if (o.verbose) {
-        WriteOutput(std::to_string(w.offset) + " -> " + std::to_string(w.value) + "\n");
-      }
+    std::string error;
+    if (!target.WriteByte(w.offset, static_cast<unsigned char>(w.value), error)) {
+      PrintError(shownTarget + ": " + TargetWriteFailedMessage + " " + FlagText(project, w) + ": " + error +
+                 "; " + WritesDone(done, plan.writes.size()));
+      status = ExitFileError;
+      break;
     }
-  } else if (plan.scope == WriteScope::OnePage) {
-    result = WritePage(plan.page);
-  } else {
-    result = WriteAllPages();
+    ++done;
+    if (o.verbose && std::printf("%d -> %d\n", w.offset, w.value) < 0 && outputErrno == 0) {
+      outputErrno = errno;
+    }
   }
-  const int closed = CloseTargetFile();
-  if (result != 0 || closed != 0) {
-    PrintError(o.target + ": " + TargetWriteFailedMessage);
-    return ExitFileError;
+  std::string error;
+  if (!target.Close(error) && status == ExitOk) {
+    PrintError(shownTarget + ": " + TargetWriteFailedMessage + " closing the file: " + error + "; " +
+               WritesDone(done, plan.writes.size()) + " before");
+    status = ExitFileError;
   }
-  return ExitOk;
+  if (std::fflush(stdout) != 0 && outputErrno == 0) outputErrno = errno;
+  if (outputErrno != 0 || std::ferror(stdout)) {
+    PrintError("qmt: standard output: " + std::string(std::strerror(outputErrno ? outputErrno : EIO)) + "; " +
+               WritesDone(done, plan.writes.size()));
+    std::clearerr(stdout);  // reported here, with what was done
+    status = ExitFileError;
+  }
+  return status;
 }
 
 }  // namespace
@@ -161,5 +134,39 @@ int RunApply(const ApplyOptions& o) {
   if (!PlanWrites(project, sets, o.page, o.all, plan, error)) {
     return UsageError(error);
   }
-  return o.dryRun ? DryRun(project, plan, o) : Write(project, plan, o);
+
+  IgnoreWriteSignals();
+  const std::string shownTarget = ShownPath(o.target);
+  Target target;
+  if (!target.OpenForUpdate(o.target)) {
+    PrintError(shownTarget + ": " + TargetOpenFailedMessage);
+    return ExitFileError;
+  }
+  if (!o.grow && !AllInsideFile(project, plan, shownTarget, target.Size())) {
+    return ExitFileError;
+  }
+  std::string backupName;
+  if (o.backup != BackupControl::None && (!BackupName(o.target, o.backup, o.suffix, backupName, error) ||
+                                          !CheckBackup(o.target, target, backupName, error))) {
+    PrintError(error + "; the backup failed, nothing was written");
+    return ExitFileError;
+  }
+  if (o.dryRun) {
+    return DryRun(target, plan, shownTarget);
+  }
+
+  HeldSignals signals;
+  if (!backupName.empty() && !WriteBackup(target, backupName, signals, error)) {
+    PrintError(error + "; the backup failed, nothing was written");
+    if (const int s = signals.Pending()) signals.Deliver(s);
+    return ExitFileError;
+  }
+  size_t done = 0;
+  const int status = Write(project, plan, o, target, shownTarget, done);
+  if (const int s = signals.Pending()) {
+    PrintError(shownTarget + ": stopped by " + SignalName(s) + " once the writes were over; " +
+               WritesDone(done, plan.writes.size()));
+    signals.Deliver(s);
+  }
+  return status;
 }

@@ -3,7 +3,14 @@
 #include <map>
 
 #include "cli/refs.h"
+#include "cli/shown_text.h"
 #include "cli/values.h"
+
+namespace {
+
+std::string SetText(const std::string& argument) { return "--set \"" + ShownArgument(argument) + "\""; }
+
+}  // namespace
 
 bool ParseSetArguments(const std::vector<std::string>& arguments, std::vector<SetRequest>& sets,
                        std::string& error) {
@@ -13,11 +20,11 @@ bool ParseSetArguments(const std::vector<std::string>& arguments, std::vector<Se
     request.argument = argument;
     std::string valueText;
     if (!SplitSetArgument(argument, request.ref, valueText)) {
-      error = "--set \"" + argument + "\": expected REF=VALUE";
+      error = SetText(argument) + ": expected REF=VALUE";
       return false;
     }
     if (!ParseByteValue(valueText, request.value)) {
-      error = "--set \"" + argument + "\": bad value \"" + valueText +
+      error = SetText(argument) + ": bad value \"" + ShownArgument(valueText) +
               "\": expected 0 to 255 in decimal, or hexadecimal after 0x or $";
       return false;
     }
@@ -30,16 +37,22 @@ bool PlanWrites(const ProjectView& project, const std::vector<SetRequest>& sets,
                 const std::optional<std::string>& page, bool all, WritePlan& plan,
                 std::string& error) {
   plan = WritePlan{};
-  std::map<FlagRef, int> values;
-  std::vector<FlagRef> refs;  // one per --set, in the order given
+  std::map<FlagRef, size_t> setOf;  // the first --set of each flag
+  std::vector<FlagRef> refs;        // one per --set, in the order given
   for (const SetRequest& request : sets) {
     FlagRef ref;
     if (!ResolveFlagRef(project, request.ref, ref, error)) {
-      error = "--set \"" + request.argument + "\": " + error;
+      error = SetText(request.argument) + ": " + error;
+      return false;
+    }
+    const auto [it, first] = setOf.emplace(ref, refs.size());
+    const SetRequest& earlier = sets[it->second];
+    if (!first && earlier.value != request.value) {
+      error = SetText(earlier.argument) + " and " + SetText(request.argument) + " give flag " +
+              std::to_string(ref.page) + ":" + std::to_string(ref.flag) + " two values";
       return false;
     }
     refs.push_back(ref);
-    values[ref] = request.value;
   }
 
   if (all) {
@@ -47,31 +60,31 @@ bool PlanWrites(const ProjectView& project, const std::vector<SetRequest>& sets,
   } else if (page) {
     plan.scope = WriteScope::OnePage;
     if (!ResolvePage(project, *page, plan.page, error)) {
-      error = "--page \"" + *page + "\": " + error;
+      error = "--page: " + error;
       return false;
     }
     for (size_t i = 0; i < sets.size(); ++i) {
       if (refs[i].page != plan.page) {
-        error = "--set \"" + sets[i].argument + "\" names a flag of page " +
+        error = SetText(sets[i].argument) + " names a flag of page " +
                 std::to_string(refs[i].page) + ", outside --page " + std::to_string(plan.page) +
                 "; it would not be written";
         return false;
       }
     }
-  } else if (values.empty()) {
+  } else if (setOf.empty()) {
     error = "nothing to write: give --set REF=VALUE, --page PAGE or --all";
     return false;
   }
 
   const auto add = [&](int p, int f) {
     const FlagRef ref{p, f};
-    const auto it = values.find(ref);
-    const int value = it == values.end() ? 0 : it->second;
+    const auto it = setOf.find(ref);
+    const int value = it == setOf.end() ? 0 : sets[it->second].value;
     const int32_t offset = project.pages[static_cast<size_t>(p)].flags[static_cast<size_t>(f)].offset;
     plan.writes.push_back({ref, offset, value});
   };
   if (plan.scope == WriteScope::NamedFlags) {
-    for (const auto& [ref, value] : values) {  // FlagRef order is declaration order
+    for (const auto& [ref, set] : setOf) {  // FlagRef order is declaration order
       add(ref.page, ref.flag);
     }
   } else {

@@ -40,10 +40,9 @@ struct WritePlan {
   std::vector<PlannedWrite> writes;
 };
 
-// Resolves the references and the page and lists the writes. A --set given
-// twice for one flag keeps the later value. False with a one-line `error`
-// for an unknown or ambiguous flag or page, a --set outside --page, or
-// nothing to write at all.
+// Resolves the references and the page and lists the writes. False with a
+// one-line `error` for an unknown or ambiguous flag or page, one flag given
+// two different values, a --set outside --page, or nothing to write at all.
 bool PlanWrites(const ProjectView& project, const std::vector<SetRequest>& sets,
                 const std::optional<std::string>& page, bool all, WritePlan& plan,
                 std::string& error);

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "cli/backup_name.h"
+
 struct ApplyOptions {
   std::string project;
   std::string target;
@@ -11,7 +13,8 @@ struct ApplyOptions {
   std::optional<std::string> page;
   bool all = false;
   bool dryRun = false;
-  bool backup = false;
+  BackupControl backup = BackupControl::None;
+  std::string suffix;  // of simple backups
   bool grow = false;
   bool verbose = false;
 };
@@ -20,6 +23,3 @@ int RunCheck(const std::vector<std::string>& projects);
 int RunShow(const std::string& project, bool json);
 int RunRead(const std::string& project, const std::string& target, bool json);
 int RunApply(const ApplyOptions& options);
-
-// Writes `text` to standard output as it is.
-void WriteOutput(const std::string& text);

@@ -1,16 +1,14 @@
-// check, show and read: the subcommands that change nothing.
+// check, show and read: the subcommands that change nothing. They print as
+// they go.
 #include <cstdio>
 
 #include "cli/commands.h"
 #include "cli/diagnostics.h"
 #include "cli/output.h"
 #include "cli/project_load.h"
-#include "cli/target_reader.h"
+#include "cli/shown_text.h"
+#include "cli/target.h"
 #include "patcher/patcher.h"
-
-void WriteOutput(const std::string& text) {
-  std::fwrite(text.data(), 1, text.size(), stdout);
-}
 
 int RunCheck(const std::vector<std::string>& projects) {
   int status = ExitOk;
@@ -27,22 +25,28 @@ int RunShow(const std::string& path, bool json) {
   if (!LoadProjectFile(path, project)) {
     return ExitFileError;
   }
-  WriteOutput(json ? ShowJson(project) : ShowText(project));
+  if (json) {
+    PrintShowJson(stdout, project);
+  } else {
+    PrintShowText(stdout, project);
+  }
   return ExitOk;
 }
 
+// The target is opened once, for reading only: read never writes, so it
+// neither needs nor asks for the right to.
 int RunRead(const std::string& path, const std::string& target, bool json) {
   ProjectView project;
   if (!LoadProjectFile(path, project)) {
     return ExitFileError;
   }
-  TargetReader reader;
-  if (!reader.Open(target, false)) {
-    PrintError(target + ": " + TargetOpenFailedMessage);
+  Target file;
+  if (!file.OpenForReading(target)) {
+    PrintError(ShownPath(target) + ": " + TargetOpenFailedMessage);
     return ExitFileError;
   }
   TargetBytes bytes;
-  bytes.size = reader.Size();
+  bytes.size = file.Size();
   for (const PageView& page : project.pages) {
     auto& values = bytes.values.emplace_back();
     for (const FlagView& flag : page.flags) {
@@ -50,14 +54,18 @@ int RunRead(const std::string& path, const std::string& target, bool json) {
       std::string error;
       if (flag.offset >= bytes.size) {
         values.emplace_back();
-      } else if (reader.ReadByte(flag.offset, value, error)) {
+      } else if (file.ReadByte(flag.offset, value, error)) {
         values.emplace_back(value);
       } else {
-        PrintError(target + ": " + error);
+        PrintError(ShownPath(target) + ": " + error);
         return ExitFileError;
       }
     }
   }
-  WriteOutput(json ? ReadJson(project, bytes) : ReadText(project, bytes));
+  if (json) {
+    PrintReadJson(stdout, project, bytes);
+  } else {
+    PrintReadText(stdout, project, bytes);
+  }
   return ExitOk;
 }

@@ -1,5 +1,7 @@
 #include "cli/json.h"
 
+#include "cli/shown_text.h"
+
 namespace {
 
 // Length of the valid UTF-8 sequence at the start of `s`, or 0.
@@ -38,11 +40,14 @@ size_t Utf8SequenceLength(std::string_view s) {
   return n;
 }
 
-}  // namespace
-
-std::string JsonQuote(std::string_view text) {
+// Appends the characters of `text` as they stand inside a JSON string.
+void AppendJsonChars(std::string& out, std::string_view text) {
   static const char hex[] = "0123456789abcdef";
-  std::string out = "\"";
+  const auto escape = [&](unsigned char code) {
+    out += "\\u00";
+    out += hex[code >> 4];
+    out += hex[code & 0xF];
+  };
   size_t i = 0;
   while (i < text.size()) {
     const unsigned char c = static_cast<unsigned char>(text[i]);
@@ -50,25 +55,35 @@ std::string JsonQuote(std::string_view text) {
       out += '\\';
       out += static_cast<char>(c);
       ++i;
-    } else if (c < 0x20) {
-      out += "\\u00";
-      out += hex[c >> 4];
-      out += hex[c & 0xF];
+    } else if (c < 0x20 || c == 0x7F) {
+      escape(c);
       ++i;
     } else {
       const size_t n = Utf8SequenceLength(text.substr(i));
       if (n == 0) {
         out += "\xEF\xBF\xBD";
         ++i;
+      } else if (n == 2 && c == 0xC2 && static_cast<unsigned char>(text[i + 1]) <= 0x9F) {
+        escape(static_cast<unsigned char>(text[i + 1]));  // a C1 control
+        i += 2;
       } else {
         out.append(text.substr(i, n));
         i += n;
       }
     }
   }
+}
+
+}  // namespace
+
+std::string JsonQuote(std::string_view text) {
+  std::string out = "\"";
+  AppendJsonChars(out, text);
   out += '"';
   return out;
 }
+
+void JsonWriter::Put(std::string_view text) { std::fwrite(text.data(), 1, text.size(), out_); }
 
 void JsonWriter::BeforeValue() {
   if (afterKey_) {
@@ -77,7 +92,7 @@ void JsonWriter::BeforeValue() {
   }
   if (!empty_.empty()) {
     if (!empty_.back()) {
-      out_ += ", ";
+      Put(", ");
     }
     empty_.back() = false;
   }
@@ -85,52 +100,65 @@ void JsonWriter::BeforeValue() {
 
 JsonWriter& JsonWriter::BeginObject() {
   BeforeValue();
-  out_ += '{';
+  Put("{");
   empty_.push_back(true);
   return *this;
 }
 
 JsonWriter& JsonWriter::EndObject() {
-  out_ += '}';
+  Put("}");
   empty_.pop_back();
   return *this;
 }
 
 JsonWriter& JsonWriter::BeginArray() {
   BeforeValue();
-  out_ += '[';
+  Put("[");
   empty_.push_back(true);
   return *this;
 }
 
 JsonWriter& JsonWriter::EndArray() {
-  out_ += ']';
+  Put("]");
   empty_.pop_back();
   return *this;
 }
 
 JsonWriter& JsonWriter::Key(std::string_view key) {
   BeforeValue();
-  out_ += JsonQuote(key);
-  out_ += ": ";
+  Put(JsonQuote(key));
+  Put(": ");
   afterKey_ = true;
   return *this;
 }
 
-JsonWriter& JsonWriter::String(std::string_view text) {
+JsonWriter& JsonWriter::String(std::string_view utf8) {
   BeforeValue();
-  out_ += JsonQuote(text);
+  Put(JsonQuote(utf8));
+  return *this;
+}
+
+JsonWriter& JsonWriter::ProjectText(std::string_view bytes) {
+  BeforeValue();
+  Put("\"");
+  std::string chars;
+  DecodeInPieces(bytes, [&](std::string_view piece) {
+    chars.clear();
+    AppendJsonChars(chars, piece);
+    Put(chars);
+  });
+  Put("\"");
   return *this;
 }
 
 JsonWriter& JsonWriter::Number(int64_t value) {
   BeforeValue();
-  out_ += std::to_string(value);
+  Put(std::to_string(value));
   return *this;
 }
 
 JsonWriter& JsonWriter::Null() {
   BeforeValue();
-  out_ += "null";
+  Put("null");
   return *this;
 }

@@ -1,35 +1,39 @@
 #pragma once
-// A small JSON writer: one document built into a string, items separated by
-// ", " and keys followed by ": ".
+// A small JSON writer that writes as it goes: items separated by ", " and
+// keys followed by ": ".
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <string_view>
 #include <vector>
 
 // `text` as a JSON string literal. Valid UTF-8 passes through unchanged
-// (U+FFFD included); '"' and '\' are escaped, control characters below 0x20
-// become \u00XX; a byte that is not part of valid UTF-8 becomes U+FFFD, so
-// the output is always valid JSON.
+// (U+FFFD included); '"' and '\' are escaped, control characters (below
+// 0x20, DEL and U+0080 to U+009F) become \u00XX; a byte that is not part of
+// valid UTF-8 becomes U+FFFD, so the output is always valid JSON.
 std::string JsonQuote(std::string_view text);
 
 class JsonWriter {
 public:
+  explicit JsonWriter(std::FILE* out) : out_(out) {}
+
   JsonWriter& BeginObject();
   JsonWriter& EndObject();
   JsonWriter& BeginArray();
   JsonWriter& EndArray();
   // Names the next value inside an object.
   JsonWriter& Key(std::string_view key);
-  JsonWriter& String(std::string_view text);
+  JsonWriter& String(std::string_view utf8);
+  // A project text (code page 932), decoded a piece at a time.
+  JsonWriter& ProjectText(std::string_view bytes);
   JsonWriter& Number(int64_t value);
   JsonWriter& Null();
 
-  const std::string& Text() const { return out_; }
-
 private:
   void BeforeValue();
+  void Put(std::string_view text);
 
-  std::string out_;
+  std::FILE* out_;
   std::vector<bool> empty_;  // per open container: nothing in it yet
   bool afterKey_ = false;
 };

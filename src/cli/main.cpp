@@ -5,13 +5,50 @@
 
 #include <cstdio>
 #include <exception>
+#include <optional>
 
 #include "cli/commands.h"
 #include "cli/diagnostics.h"
+#include "cli/shown_text.h"
 
 namespace {
 
 constexpr const char* Version = "qmt 0.02";
+
+// The backup control of --backup[=CONTROL], -b and --suffix, and the suffix.
+// False with a usage error's message.
+bool ReadBackupOptions(const CLI::Option& backup, bool b, const CLI::Option& suffixOption,
+                       ApplyOptions& ao, std::string& error) {
+  if (suffixOption.count() > 0) {
+    if (!CheckBackupSuffix(ao.suffix, error)) return false;
+  } else {
+    ao.suffix = DefaultBackupSuffix();
+  }
+  if (backup.count() == 0 && !b && suffixOption.count() == 0) {
+    ao.backup = BackupControl::None;
+    return true;
+  }
+  // Words given with --backup=CONTROL must agree; without one, the default.
+  std::optional<BackupControl> chosen;
+  std::string chosenWord;
+  for (const std::string& word : backup.results()) {
+    if (word.empty()) continue;
+    BackupControl control;
+    if (!ParseBackupControl(word, control, error)) return false;
+    if (chosen && *chosen != control) {
+      error = "--backup=" + ShownArgument(chosenWord) + " and --backup=" + ShownArgument(word) +
+              " ask for different backups";
+      return false;
+    }
+    chosen = control;
+    chosenWord = word;
+  }
+  if (chosen) {
+    ao.backup = *chosen;
+    return true;
+  }
+  return DefaultBackupControl(ao.backup, error);
+}
 
 }  // namespace
 
@@ -51,14 +88,27 @@ int main(int argc, char** argv) {
       ->type_name("REF=VALUE")
       ->allow_extra_args(false);
   CLI::Option* pageOption =
-      apply->add_option("--page", applyPage, "Write every flag of this page (number or name)")
+      apply->add_option("--page", applyPage,
+                        "Write every flag of this page (number, name, or @N for the number N only)")
           ->type_name("PAGE");
   CLI::Option* allOption = apply->add_flag("--all", ao.all, "Write every flag of every page");
   pageOption->excludes(allOption);
   apply->add_flag("--dry-run", ao.dryRun, "Print each write as \"offset old -> new\"; change nothing");
-  apply->add_flag("--backup", ao.backup, "Copy the target to TARGET.bak first; write nothing if that fails");
+  std::vector<std::string> backupWords;
+  CLI::Option* backupOption =
+      apply->add_flag("--backup{}", backupWords,
+                      "Back the target up first, as CONTROL says (none or off, numbered or t, existing or "
+                      "nil, simple or never; default VERSION_CONTROL, else existing); write nothing if "
+                      "that fails")
+          ->type_name("[=CONTROL]");
+  bool b = false;
+  apply->add_flag("-b", b, "Like --backup without CONTROL");
+  CLI::Option* suffixOption =
+      apply->add_option("-S,--suffix", ao.suffix,
+                        "Suffix of simple backups (default SIMPLE_BACKUP_SUFFIX, else .bak); implies --backup")
+          ->type_name("SUFFIX");
   apply->add_flag("--grow", ao.grow, "Allow offsets at or beyond the end of the target");
-  apply->add_flag("--verbose", ao.verbose, "Print each write as \"offset -> new\"");
+  apply->add_flag("--verbose", ao.verbose, "Print each write as \"offset -> new\" once it is done");
 
   // The top level takes no values, so the first word that is no option names
   // the subcommand; CLI11 alone would only say that one is required.
@@ -68,7 +118,7 @@ int main(int argc, char** argv) {
       continue;
     }
     if (word != "check" && word != "show" && word != "read" && word != "apply") {
-      return UsageError("unknown subcommand \"" + word + "\": expected check, show, read or apply");
+      return UsageError("unknown subcommand \"" + ShownArgument(word) + "\": expected check, show, read or apply");
     }
     break;
   }
@@ -79,7 +129,7 @@ int main(int argc, char** argv) {
     if (e.get_exit_code() == 0) {
       return app.exit(e);  // --help, --version
     }
-    return UsageError(e.what());
+    return UsageError(ShownPath(e.what()));
   }
 
   int status = ExitOk;
@@ -94,10 +144,11 @@ int main(int argc, char** argv) {
       if (pageOption->count() > 0) {
         ao.page = applyPage;
       }
-      status = RunApply(ao);
+      std::string error;
+      status = ReadBackupOptions(*backupOption, b, *suffixOption, ao, error) ? RunApply(ao) : UsageError(error);
     }
   } catch (const std::exception& e) {
-    PrintError(std::string("qmt: ") + e.what());
+    PrintError("qmt: " + ShownPath(e.what()));
     status = ExitFileError;
   }
   if (std::fflush(stdout) != 0 || std::ferror(stdout)) {

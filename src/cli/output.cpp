@@ -1,19 +1,39 @@
 #include "cli/output.h"
 
-#include <cstdio>
-
 #include "cli/json.h"
+#include "cli/shown_text.h"
+#include "platform/string_list.h"
 
 namespace {
 
-// "label: text", or "label:" alone for an empty text.
-std::string Labelled(const std::string& label, const std::string& text) {
-  return text.empty() ? label + ":\n" : label + ": " + text + "\n";
+void Put(std::FILE* out, std::string_view text) { std::fwrite(text.data(), 1, text.size(), out); }
+
+void PutText(std::FILE* out, std::string_view bytes) {
+  DecodeInPieces(bytes, [&](std::string_view piece) { PrintShown(out, piece); });
 }
 
-std::string FlagLine(size_t page, size_t flag, const FlagView& fv, const std::string& extra) {
-  return "  " + std::to_string(page) + ":" + std::to_string(flag) + " offset " +
-         DecHex(fv.offset) + extra + ": " + fv.name + "\n";
+// "label: text", or "label:" alone for an empty text.
+void Labelled(std::FILE* out, const std::string& label, std::string_view bytes) {
+  Put(out, label);
+  Put(out, bytes.empty() ? ":" : ": ");
+  PutText(out, bytes);
+  Put(out, "\n");
+}
+
+void FlagLine(std::FILE* out, size_t page, size_t flag, const FlagView& fv, const std::string& extra) {
+  Put(out, "  " + std::to_string(page) + ":" + std::to_string(flag) + " offset " + DecHex(fv.offset) + extra + ": ");
+  PutText(out, fv.name);
+  Put(out, "\n");
+}
+
+std::string ValueText(const std::optional<int>& v) {
+  char buf[32];
+  if (v) {
+    std::snprintf(buf, sizeof buf, " value %d (0x%02x)", *v, static_cast<unsigned>(*v));
+  } else {
+    std::snprintf(buf, sizeof buf, " past end");
+  }
+  return buf;
 }
 
 }  // namespace
@@ -25,79 +45,73 @@ std::string DecHex(int64_t value) {
   return buf;
 }
 
-std::string ShowText(const ProjectView& project) {
-  std::string out = Labelled("title", project.title) + Labelled("credit", project.credit);
-  for (size_t p = 0; p < project.pages.size(); ++p) {
+void PrintShowText(std::FILE* out, const ProjectView& project) {
+  Labelled(out, "title", project.title);
+  Labelled(out, "credit", project.credit);
+  for (size_t p = 0; p < project.pages.size() && !std::ferror(out); ++p) {
     const PageView& pv = project.pages[p];
-    out += Labelled("page " + std::to_string(p), pv.name);
+    Labelled(out, "page " + std::to_string(p), pv.name);
     for (size_t f = 0; f < pv.flags.size(); ++f) {
-      out += FlagLine(p, f, pv.flags[f], "");
+      FlagLine(out, p, f, pv.flags[f], "");
     }
-    for (const std::string& line : pv.doc) {
-      out += Labelled("  doc", line);
+    const int lines = pv.doc ? pv.doc->Count() : 0;
+    for (int i = 0; i < lines && !std::ferror(out); ++i) {
+      Labelled(out, "  doc", pv.doc->Line(i));
     }
   }
-  return out;
 }
 
-std::string ShowJson(const ProjectView& project) {
-  JsonWriter w;
+void PrintShowJson(std::FILE* out, const ProjectView& project) {
+  JsonWriter w(out);
   w.BeginObject();
-  w.Key("title").String(project.title);
-  w.Key("credit").String(project.credit);
+  w.Key("title").ProjectText(project.title);
+  w.Key("credit").ProjectText(project.credit);
   w.Key("pages").BeginArray();
   for (const PageView& pv : project.pages) {
     w.BeginObject();
-    w.Key("name").String(pv.name);
+    w.Key("name").ProjectText(pv.name);
     w.Key("flags").BeginArray();
     for (const FlagView& fv : pv.flags) {
-      w.BeginObject().Key("name").String(fv.name).Key("offset").Number(fv.offset).EndObject();
+      w.BeginObject().Key("name").ProjectText(fv.name).Key("offset").Number(fv.offset).EndObject();
     }
     w.EndArray();
     w.Key("doc").BeginArray();
-    for (const std::string& line : pv.doc) {
-      w.String(line);
+    const int lines = pv.doc ? pv.doc->Count() : 0;
+    for (int i = 0; i < lines && !std::ferror(out); ++i) {
+      w.ProjectText(pv.doc->Line(i));
     }
     w.EndArray();
     w.EndObject();
   }
   w.EndArray();
   w.EndObject();
-  return w.Text() + "\n";
+  Put(out, "\n");
 }
 
-std::string ReadText(const ProjectView& project, const TargetBytes& bytes) {
-  std::string out = "size: " + std::to_string(bytes.size) + "\n";
+void PrintReadText(std::FILE* out, const ProjectView& project, const TargetBytes& bytes) {
+  Put(out, "size: " + std::to_string(bytes.size) + "\n");
   for (size_t p = 0; p < project.pages.size(); ++p) {
     const PageView& pv = project.pages[p];
-    out += Labelled("page " + std::to_string(p), pv.name);
+    Labelled(out, "page " + std::to_string(p), pv.name);
     for (size_t f = 0; f < pv.flags.size(); ++f) {
-      const std::optional<int>& v = bytes.values[p][f];
-      char buf[32];
-      if (v) {
-        std::snprintf(buf, sizeof buf, " value %d (0x%02x)", *v, static_cast<unsigned>(*v));
-      } else {
-        std::snprintf(buf, sizeof buf, " past end");
-      }
-      out += FlagLine(p, f, pv.flags[f], buf);
+      FlagLine(out, p, f, pv.flags[f], ValueText(bytes.values[p][f]));
     }
   }
-  return out;
 }
 
-std::string ReadJson(const ProjectView& project, const TargetBytes& bytes) {
-  JsonWriter w;
+void PrintReadJson(std::FILE* out, const ProjectView& project, const TargetBytes& bytes) {
+  JsonWriter w(out);
   w.BeginObject();
   w.Key("size").Number(bytes.size);
   w.Key("pages").BeginArray();
   for (size_t p = 0; p < project.pages.size(); ++p) {
     const PageView& pv = project.pages[p];
     w.BeginObject();
-    w.Key("name").String(pv.name);
+    w.Key("name").ProjectText(pv.name);
     w.Key("flags").BeginArray();
     for (size_t f = 0; f < pv.flags.size(); ++f) {
       w.BeginObject();
-      w.Key("name").String(pv.flags[f].name);
+      w.Key("name").ProjectText(pv.flags[f].name);
       w.Key("offset").Number(pv.flags[f].offset);
       w.Key("value");
       if (const std::optional<int>& v = bytes.values[p][f]) {
@@ -112,5 +126,5 @@ std::string ReadJson(const ProjectView& project, const TargetBytes& bytes) {
   }
   w.EndArray();
   w.EndObject();
-  return w.Text() + "\n";
+  Put(out, "\n");
 }

@@ -1,7 +1,10 @@
 #pragma once
 // What `qmt show` and `qmt read` print, as text for a person or as one JSON
-// object. Every result ends with a line feed.
+// object, written as it goes. Every result ends with a line feed. Project
+// texts are decoded for the output; in text, control characters show as
+// "\xHH". Writing stops early once the output has failed (see ferror).
 #include <cstdint>
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <vector>
@@ -15,10 +18,10 @@ struct TargetBytes {
   std::vector<std::vector<std::optional<int>>> values;
 };
 
-std::string ShowText(const ProjectView& project);
-std::string ShowJson(const ProjectView& project);
-std::string ReadText(const ProjectView& project, const TargetBytes& bytes);
-std::string ReadJson(const ProjectView& project, const TargetBytes& bytes);
+void PrintShowText(std::FILE* out, const ProjectView& project);
+void PrintShowJson(std::FILE* out, const ProjectView& project);
+void PrintReadText(std::FILE* out, const ProjectView& project, const TargetBytes& bytes);
+void PrintReadJson(std::FILE* out, const ProjectView& project, const TargetBytes& bytes);
 
 // "256 (0x100)": a number in decimal and in hexadecimal.
 std::string DecHex(int64_t value);

@@ -1,26 +1,23 @@
 #include "cli/project_load.h"
 
 #include "cli/diagnostics.h"
-#include "platform/cp932.h"
+#include "cli/shown_text.h"
 #include "platform/exceptions.h"
 #include "project/loader.h"
 #include "project/tables.h"
 
 namespace {
 
-ProjectView CopyTables() {
+ProjectView ViewTables() {
   ProjectView view;
-  view.title = Cp932ToUtf8(ProjectTitle);
-  view.credit = Cp932ToUtf8(ProjectCredit);
+  view.title = ProjectTitle;
+  view.credit = ProjectCredit;
   for (int p = 0; p < PageNames->Count(); ++p) {
     PageView page;
-    page.name = Cp932ToUtf8(PageNames->Line(p));
+    page.name = PageNames->Line(p);
     const TStringList& flags = *FlagNames[p];
-    for (int f = 0; f < flags.Count(); ++f) {
-      page.flags.push_back({Cp932ToUtf8(flags.Line(f)), FlagOffsets[p][f]});
-    }
-    const TStringList& doc = *PageDocs[p];
-    for (int i = 0; i < doc.Count(); ++i) page.doc.push_back(Cp932ToUtf8(doc.Line(i)));
+    for (int f = 0; f < flags.Count(); ++f) page.flags.push_back({flags.Line(f), FlagOffsets[p][f]});
+    page.doc = PageDocs[p].get();
     view.pages.push_back(std::move(page));
   }
   return view;
@@ -32,7 +29,7 @@ bool LoadProjectFile(const std::string& path, ProjectView& view) {
   if (!LoadProjectFile(path)) {
     return false;
   }
-  view = CopyTables();
+  view = ViewTables();
   return true;
 }
 
@@ -43,7 +40,7 @@ bool LoadProjectFile(const std::string& path) {
     code = LoadProject();
   } catch (const EFOpenError& e) {
     // The window's default report: the message and a full stop.
-    PrintError(path + ": " + e.Message() + ".");
+    PrintError(ShownPath(path) + ": " + ShownPath(e.Message()) + ".");
     return false;
   }
   if (code < 0) {
@@ -51,7 +48,7 @@ bool LoadProjectFile(const std::string& path) {
     if (message.empty()) {
       message = "negative offset " + std::to_string(code);
     }
-    PrintError(path + ":" + std::to_string(LoadStopLine()) + ": " + message);
+    PrintError(ShownPath(path) + ":" + std::to_string(LoadStopLine()) + ": " + message);
     return false;
   }
   return true;

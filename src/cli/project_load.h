@@ -4,7 +4,8 @@
 
 #include "cli/project_view.h"
 
-// Loads `path` into the project tables and copies them into `view`. On
+// Loads `path` into the project tables and lets `view` see them (valid
+// until the next load). On
 // failure prints "PATH:LINE: MESSAGE" (or "PATH: MESSAGE" for a file that
 // cannot be opened) on standard error and returns false.
 bool LoadProjectFile(const std::string& path, ProjectView& view);

@@ -1,24 +1,27 @@
 #pragma once
-// A loaded project as qmt shows it: a plain copy of the declared pages and
-// flags, with every text decoded from code page 932 to UTF-8.
+// A loaded project as qmt reads it: the declared pages and flags, their
+// texts as the project file's bytes (code page 932), seen in place in the
+// project tables. Texts are decoded only where they are shown.
 #include <cstdint>
-#include <string>
+#include <string_view>
 #include <vector>
 
+class TStringList;
+
 struct FlagView {
-  std::string name;
+  std::string_view name;
   int32_t offset = 0;
 };
 
 struct PageView {
-  std::string name;
+  std::string_view name;
   std::vector<FlagView> flags;
-  std::vector<std::string> doc;
+  const TStringList* doc = nullptr;  // the document lines; none when null
 };
 
 struct ProjectView {
-  std::string title;
-  std::string credit;
+  std::string_view title;
+  std::string_view credit;
   std::vector<PageView> pages;
 };
 

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <vector>
 
+#include "cli/shown_text.h"
+#include "platform/cp932.h"
+
 namespace {
 
 // Digits only, no sign; false for anything else or a number past 9 digits.
@@ -21,11 +24,10 @@ bool ParseIndex(std::string_view text, int& value) {
   return true;
 }
 
-std::string Quoted(std::string_view text) {
-  std::string s = "\"";
-  s += text;
-  s += '"';
-  return s;
+std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
+
+std::string PageText(const ProjectView& project, int page) {
+  return std::to_string(page) + " " + Quoted(ShownName(project.pages[static_cast<size_t>(page)].name));
 }
 
 std::string PageList(const ProjectView& project) {
@@ -34,8 +36,7 @@ std::string PageList(const ProjectView& project) {
   }
   std::string s = "pages:";
   for (size_t p = 0; p < project.pages.size(); ++p) {
-    s += (p == 0 ? " " : ", ");
-    s += std::to_string(p) + " " + Quoted(project.pages[p].name);
+    s += (p == 0 ? " " : ", ") + PageText(project, static_cast<int>(p));
   }
   return s;
 }
@@ -43,12 +44,12 @@ std::string PageList(const ProjectView& project) {
 std::string FlagList(const ProjectView& project, int page) {
   const PageView& pv = project.pages[static_cast<size_t>(page)];
   if (pv.flags.empty()) {
-    return "page " + std::to_string(page) + " " + Quoted(pv.name) + " has no flags";
+    return "page " + PageText(project, page) + " has no flags";
   }
-  std::string s = "flags of page " + std::to_string(page) + " " + Quoted(pv.name) + ":";
+  std::string s = "flags of page " + PageText(project, page) + ":";
   for (size_t f = 0; f < pv.flags.size(); ++f) {
     s += (f == 0 ? " " : ", ");
-    s += std::to_string(page) + ":" + std::to_string(f) + " " + Quoted(pv.flags[f].name);
+    s += std::to_string(page) + ":" + std::to_string(f) + " " + Quoted(ShownName(pv.flags[f].name));
   }
   return s;
 }
@@ -79,6 +80,22 @@ bool ResolveNumbers(const ProjectView& project, std::string_view ref, size_t col
   return true;
 }
 
+// The decoded name of `bytes` when it could be the start of `ref` (a name
+// longer than twice the reference cannot be); nothing otherwise.
+bool DecodedPrefix(std::string_view bytes, std::string_view ref, std::string& decoded) {
+  if (bytes.size() > ref.size() * 2) return false;
+  decoded = Cp932ToUtf8(bytes);
+  return ref.starts_with(decoded);
+}
+
+std::string AtList(const std::vector<int>& pages) {
+  std::string s;
+  for (size_t i = 0; i < pages.size(); ++i) {
+    s += (i == 0 ? "@" : ", @") + std::to_string(pages[i]);
+  }
+  return s;
+}
+
 }  // namespace
 
 bool SplitSetArgument(std::string_view argument, std::string& ref, std::string& value) {
@@ -100,46 +117,46 @@ bool ResolveFlagRef(const ProjectView& project, std::string_view ref, FlagRef& f
     }
   }
   if (ref.find('/') == std::string_view::npos) {
-    error = "bad flag reference " + Quoted(ref) +
+    error = "bad flag reference " + Quoted(ShownArgument(ref)) +
             ": expected P:F (page and flag numbers) or PAGE/FLAG (names)";
     return false;
   }
 
+  // Each page whose name, with a '/', begins the reference names the rest
+  // as one of its flags.
   std::vector<FlagRef> matches;
   std::vector<int> namedPages;
-  for (size_t slash = ref.find('/'); slash != std::string_view::npos;
-       slash = ref.find('/', slash + 1)) {
-    const std::string_view pageName = ref.substr(0, slash);
-    const std::string_view flagName = ref.substr(slash + 1);
-    for (size_t p = 0; p < project.pages.size(); ++p) {
-      const PageView& pv = project.pages[p];
-      if (pv.name != pageName) {
-        continue;
-      }
-      namedPages.push_back(static_cast<int>(p));
-      for (size_t f = 0; f < pv.flags.size(); ++f) {
-        if (pv.flags[f].name == flagName) {
-          matches.push_back({static_cast<int>(p), static_cast<int>(f)});
-        }
+  std::string pageName;
+  for (size_t p = 0; p < project.pages.size(); ++p) {
+    const PageView& pv = project.pages[p];
+    if (!DecodedPrefix(pv.name, ref, pageName) || ref.size() == pageName.size() ||
+        ref[pageName.size()] != '/') {
+      continue;
+    }
+    namedPages.push_back(static_cast<int>(p));
+    const std::string_view flagName = ref.substr(pageName.size() + 1);
+    for (size_t f = 0; f < pv.flags.size(); ++f) {
+      if (DecodesTo(pv.flags[f].name, flagName)) {
+        matches.push_back({static_cast<int>(p), static_cast<int>(f)});
       }
     }
   }
 
-  std::sort(matches.begin(), matches.end());
   if (matches.size() == 1) {
     found = matches[0];
     error.clear();
     return true;
   }
+  const std::string shown = Quoted(ShownArgument(ref));
   if (matches.size() > 1) {
-    error = Quoted(ref) + " matches more than one flag:";
+    error = shown + " matches more than one flag:";
     for (size_t i = 0; i < matches.size(); ++i) {
       error += (i == 0 ? " " : ", ") + RefText(matches[i]);
     }
     error += "; use P:F";
     return false;
   }
-  error = "no flag matches " + Quoted(ref);
+  error = "no flag matches " + shown;
   if (namedPages.empty()) {
     error += "; no page has that name; " + PageList(project);
   } else {
@@ -153,38 +170,37 @@ bool ResolveFlagRef(const ProjectView& project, std::string_view ref, FlagRef& f
 bool ResolvePage(const ProjectView& project, std::string_view text, int& page,
                  std::string& error) {
   const int pages = static_cast<int>(project.pages.size());
-  int number = 0;
-  if (ParseIndex(text, number)) {
-    if (number >= pages) {
-      error = "no page " + std::string(text) + ": " + PageList(project);
-      return false;
-    }
-    page = number;
+  int number = -1;
+  const bool forced = text.starts_with('@') && ParseIndex(text.substr(1), number);
+  const bool digits = forced || ParseIndex(text, number);
+  if (digits && number >= pages) {
+    number = -1;
+  }
+  std::vector<int> named;
+  for (int p = 0; p < pages && !forced; ++p) {
+    if (DecodesTo(project.pages[static_cast<size_t>(p)].name, text)) named.push_back(p);
+  }
+
+  const std::string shown = Quoted(ShownArgument(text));
+  if (named.size() > 1) {
+    error = shown + " is the name of more than one page: " + AtList(named) + "; give one as @N";
+    return false;
+  }
+  if (number >= 0 && !named.empty() && named[0] != number) {
+    error = shown + " is the number of page " + PageText(project, number) +
+            " and the name of page " + std::to_string(named[0]) + "; give " + AtList({number}) +
+            " or " + AtList(named);
+    return false;
+  }
+  if (number >= 0 || named.size() == 1) {
+    page = number >= 0 ? number : named[0];
     return true;
   }
-  std::vector<int> matches;
-  for (int p = 0; p < pages; ++p) {
-    if (project.pages[static_cast<size_t>(p)].name == text) {
-      matches.push_back(p);
-    }
-  }
-  if (matches.size() == 1) {
-    page = matches[0];
-    return true;
-  }
-  if (matches.empty()) {
-    error = "no page named " + Quoted(text) + "; " + PageList(project);
-  } else {
-    error = "page name " + Quoted(text) + " matches more than one page:";
-    for (size_t i = 0; i < matches.size(); ++i) {
-      error += (i == 0 ? " " : ", ") + std::to_string(matches[i]);
-    }
-    error += "; use the number";
-  }
+  error = (digits ? "no page " : "no page named ") + shown + "; " + PageList(project);
   return false;
 }
 
 std::string FlagDisplayName(const ProjectView& project, const FlagRef& ref) {
   const PageView& pv = project.pages[static_cast<size_t>(ref.page)];
-  return pv.name + "/" + pv.flags[static_cast<size_t>(ref.flag)].name;
+  return Quoted(ShownName(pv.name) + "/" + ShownName(pv.flags[static_cast<size_t>(ref.flag)].name));
 }

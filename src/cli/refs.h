@@ -1,6 +1,7 @@
 #pragma once
 // Flag and page references on the command line, resolved against a loaded
-// project. Names compare as exact UTF-8 bytes of the decoded names.
+// project. A name matches when the project's name decodes to exactly the
+// UTF-8 bytes given.
 #include <string>
 #include <string_view>
 
@@ -17,9 +18,12 @@ bool SplitSetArgument(std::string_view argument, std::string& ref, std::string& 
 bool ResolveFlagRef(const ProjectView& project, std::string_view ref, FlagRef& found,
                     std::string& error);
 
-// PAGE is a 0-based page number (digits only) or a page name.
+// PAGE is "@N" (the 0-based page number N, never a name), a page number
+// (digits only) or a page name. Digits that are one page's number and
+// another page's name are ambiguous, as is a name of several pages: `error`
+// then says how to give each as "@N".
 bool ResolvePage(const ProjectView& project, std::string_view text, int& page,
                  std::string& error);
 
-// "PAGE/FLAG" as the user would write it for this flag.
+// "PAGE/FLAG" as a message shows this flag (names cut short, in quotes).
 std::string FlagDisplayName(const ProjectView& project, const FlagRef& ref);

@@ -3,12 +3,11 @@
 // flag and never read, created or shortened.
 #include "patcher/patcher.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
+#include "patcher/target_file.h"
 #include "project/tables.h"
 
 const char* const TargetOpenFailedMessage = "ﾀｰｹﾞｯﾄﾌｧｲﾙが開けませんでした。";
@@ -48,20 +47,7 @@ int SelectTargetFile() {
 }
 
 int OpenTargetFile() {
-  const std::string path = Window().TargetPath();
-  std::FILE* file = nullptr;
-  // A zero byte would silently cut the path short and name another file.
-  if (path.find('\0') == std::string::npos) file = std::fopen(path.c_str(), "rb+");
-  if (file != nullptr) {
-    // Root may open a file that nobody may write; such a file is read-only
-    // for us as well.
-    struct stat st {};
-    if (fstat(fileno(file), &st) != 0 || (st.st_mode & 0222) == 0) {
-      std::fclose(file);
-      file = nullptr;
-    }
-  }
-  TargetFile = file;
+  TargetFile = OpenTargetForUpdate(Window().TargetPath());
   if (TargetFile == nullptr) {
     Window().ShowError(TargetOpenFailedMessage);
     return -1;

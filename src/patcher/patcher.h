@@ -30,9 +30,8 @@ extern const char* const TargetOpenFailedMessage;   // "ﾀｰｹﾞｯﾄﾌｧ
 extern const char* const TargetWriteFailedMessage;  // "ﾀｰｹﾞｯﾄﾌｧｲﾙに書き込めませんでした。"
 
 int SelectTargetFile();
-// Opens the path of the target field in mode "rb+"; a file without any
-// write permission bit is refused, also for root. Shows the open message on
-// failure and returns -1.
+// Opens the path of the target field by OpenTargetForUpdate. Shows the
+// open message on failure and returns -1.
 int OpenTargetFile();
 // Closes the stream (completing pending writes). Returns 0, or -1 when the
 // close failed; does nothing and returns 0 without a stream.

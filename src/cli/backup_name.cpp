@@ -1,0 +1,115 @@
+#include "cli/backup_name.h"
+
+#include <dirent.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <utility>
+
+#include "cli/shown_text.h"
+
+namespace {
+
+struct ControlWord {
+  std::string_view word;
+  BackupControl control;
+};
+
+constexpr ControlWord ControlWords[] = {
+    {"none", BackupControl::None},         {"off", BackupControl::None},
+    {"numbered", BackupControl::Numbered}, {"t", BackupControl::Numbered},
+    {"existing", BackupControl::Existing}, {"nil", BackupControl::Existing},
+    {"simple", BackupControl::Simple},     {"never", BackupControl::Simple},
+};
+
+// The folder part of `path` ("." for none) and the name in it.
+std::pair<std::string, std::string> SplitPath(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return {".", path};
+  return {slash == 0 ? "/" : path.substr(0, slash), path.substr(slash + 1)};
+}
+
+// N of "NAME.~N~", or 0 when `entry` is no numbered backup of NAME.
+unsigned long BackupNumber(std::string_view entry, std::string_view name) {
+  if (!entry.starts_with(name) || !entry.substr(name.size()).starts_with(".~") || !entry.ends_with('~')) return 0;
+  const std::string_view digits = entry.substr(name.size() + 2, entry.size() - name.size() - 3);
+  if (digits.empty() || digits.size() > 9 || digits[0] == '0') return 0;
+  unsigned long n = 0;
+  for (char c : digits) {
+    if (c < '0' || c > '9') return 0;
+    n = n * 10 + static_cast<unsigned long>(c - '0');
+  }
+  return n;
+}
+
+}  // namespace
+
+bool ParseBackupControl(std::string_view text, BackupControl& control, std::string& error) {
+  const ControlWord* found = nullptr;
+  bool ambiguous = false;
+  for (const ControlWord& w : ControlWords) {
+    if (w.word == text) {
+      control = w.control;
+      return true;
+    }
+    if (!text.empty() && w.word.starts_with(text)) {
+      ambiguous = ambiguous || (found != nullptr && found->control != w.control);
+      found = &w;
+    }
+  }
+  if (found != nullptr && !ambiguous) {
+    control = found->control;
+    return true;
+  }
+  error = std::string(ambiguous ? "ambiguous" : "invalid") + " backup control \"" + ShownArgument(text) +
+          "\": expected none or off, numbered or t, existing or nil, simple or never";
+  return false;
+}
+
+bool DefaultBackupControl(BackupControl& control, std::string& error) {
+  const char* env = std::getenv("VERSION_CONTROL");
+  if (env == nullptr || *env == '\0') {
+    control = BackupControl::Existing;
+    return true;
+  }
+  if (ParseBackupControl(env, control, error)) return true;
+  error = "VERSION_CONTROL: " + error;
+  return false;
+}
+
+std::string DefaultBackupSuffix() {
+  const char* env = std::getenv("SIMPLE_BACKUP_SUFFIX");
+  if (env != nullptr && *env != '\0' && std::strchr(env, '/') == nullptr) return env;
+  return std::string(StandardBackupSuffix);
+}
+
+bool CheckBackupSuffix(std::string_view suffix, std::string& error) {
+  if (!suffix.empty() && suffix.find('/') == std::string_view::npos) return true;
+  error = "--suffix \"" + ShownArgument(suffix) + "\": a suffix must not be empty or hold a '/'";
+  return false;
+}
+
+bool BackupName(const std::string& path, BackupControl control, const std::string& suffix,
+                std::string& name, std::string& error) {
+  unsigned long highest = 0;
+  if (control == BackupControl::Numbered || control == BackupControl::Existing) {
+    const auto [folder, base] = SplitPath(path);
+    const std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder.c_str()), ::closedir);
+    if (!dir) {
+      error = ShownPath(folder) + ": " + std::strerror(errno);
+      return false;
+    }
+    while (const dirent* entry = ::readdir(dir.get())) {
+      highest = std::max(highest, BackupNumber(entry->d_name, base));
+    }
+  }
+  if (control == BackupControl::Numbered || (control == BackupControl::Existing && highest > 0)) {
+    name = path + ".~" + std::to_string(highest + 1) + "~";
+  } else {
+    name = path + suffix;
+  }
+  return true;
+}

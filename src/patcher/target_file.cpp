@@ -1,0 +1,18 @@
+#include "patcher/target_file.h"
+
+#include <sys/stat.h>
+
+std::FILE* OpenTargetForUpdate(const std::string& path) {
+  // A zero byte would silently cut the path short and name another file.
+  if (path.find('\0') != std::string::npos) return nullptr;
+  std::FILE* file = std::fopen(path.c_str(), "rb+");
+  if (file == nullptr) return nullptr;
+  // Root may open a file that nobody may write; such a file is read-only
+  // for us as well.
+  struct stat st {};
+  if (fstat(fileno(file), &st) != 0 || (st.st_mode & 0222) == 0) {
+    std::fclose(file);
+    return nullptr;
+  }
+  return file;
+}

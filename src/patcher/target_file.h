@@ -1,0 +1,11 @@
+#pragma once
+// How a target file is opened for writing, by the window's write commands
+// and by qmt alike.
+#include <cstdio>
+#include <string>
+
+// Opens `path` in mode "rb+": an existing file for reading and writing,
+// never created, never truncated. A path holding a zero byte, and a file
+// without any write permission bit (which root could otherwise open), are
+// refused. Returns the stream, or null when the file may not be written.
+std::FILE* OpenTargetForUpdate(const std::string& path);
