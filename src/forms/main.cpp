@@ -1,13 +1,13 @@
 // The main window's display and its commands.
 #include "forms/main.h"
 
-#include <QFile>
 #include <cstdlib>
 
 #include "forms/ver.h"
 #include "patcher/patcher.h"
 #include "platform/application.h"
 #include "platform/cp932.h"
+#include "platform/path_text.h"
 #include "project/loader.h"
 #include "project/tables.h"
 
@@ -57,7 +57,7 @@ void TForm1::KO1Click(TObject*) {
   OpenDialog1->Title = QStringLiteral("Open project file.");
   OpenDialog1->FilterIndex = 1;
   if (!OpenDialog1->Execute()) return;
-  ProjectFileName = QFile::encodeName(OpenDialog1->FileName).toStdString();
+  ProjectFileName = TextToPath(OpenDialog1->FileName);
   LoadProject();
 }
 
@@ -66,7 +66,7 @@ void TForm1::FormCreate(TObject*) {
   CreatePageLists();
   if (Application->ParamCount() < 1) return;
   ProjectFileName = Application->ParamStr(1);
-  if (Application->ParamCount() > 1) Edit4->SetText(QFile::decodeName(Application->ParamStr(2).c_str()));
+  if (Application->ParamCount() > 1) Edit4->SetText(PathToText(Application->ParamStr(2)));
   LoadProject();
 }
 

@@ -1,9 +1,8 @@
 // What the loader and the patcher reach of the main window.
-#include <QFile>
-
 #include "forms/main.h"
 #include "patcher/patcher.h"
 #include "platform/application.h"
+#include "platform/path_text.h"
 #include "project/loader.h"
 
 namespace {
@@ -23,13 +22,13 @@ public:
 
 class MainPatcherWindow : public PatcherWindow {
 public:
-  std::string TargetPath() override { return QFile::encodeName(Form1->Edit4->Text()).toStdString(); }
-  void SetTargetPath(const std::string& path) override { Form1->Edit4->SetText(QFile::decodeName(path.c_str())); }
+  std::string TargetPath() override { return TextToPath(Form1->Edit4->Text()); }
+  void SetTargetPath(const std::string& path) override { Form1->Edit4->SetText(PathToText(path)); }
   bool ShowOpenDialog(const std::string& title, int filterIndex, std::string& path) override {
     Form1->OpenDialog1->Title = QString::fromStdString(title);
     Form1->OpenDialog1->FilterIndex = filterIndex;
     if (!Form1->OpenDialog1->Execute()) return false;
-    path = QFile::encodeName(Form1->OpenDialog1->FileName).toStdString();
+    path = TextToPath(Form1->OpenDialog1->FileName);
     return true;
   }
   int SelectedPage() override { return Form1->TabControl1->TabIndex(); }
