@@ -25,6 +25,22 @@ QString AnsiString(std::string_view bytes) {
 
 QString AnsiText(const std::string& bytes) { return AnsiString(bytes); }
 
+QStringList AnsiCaptions(const TStringList& list) {
+  // A tab or a list item shows no more than a screen's width of its name, and
+  // 4096 characters are wider than any screen at the window's font; the rest
+  // of a longer name would only cost layout time and memory. Each byte gives
+  // at most one character, so twice as many bytes always give enough.
+  constexpr qsizetype MaxChars = 4096;
+  QStringList out;
+  out.reserve(list.Count());
+  for (int i = 0; i < list.Count(); ++i) {
+    QString caption = AnsiString(list.Line(i).substr(0, 2 * MaxChars));
+    caption.truncate(MaxChars);
+    out << caption;
+  }
+  return out;
+}
+
 QStringList AnsiLines(const TStringList& list) {
   QStringList out;
   out.reserve(list.Count());
@@ -41,7 +57,7 @@ void ShowFlagValue() {
 }
 
 void ShowPage(int page) {
-  Form1->ComboBox1->SetItems(AnsiLines(*FlagNames[page]));
+  Form1->ComboBox1->SetItems(AnsiCaptions(*FlagNames[page]));
   Form1->Memo1->SetLines(AnsiLines(*PageDocs[page]));
   Form1->ComboBox1->SetItemIndex(0);
 }

@@ -11,7 +11,7 @@ const QString ErrorCaption = QStringLiteral("エラー");
 class MainLoaderWindow : public LoaderWindow {
 public:
   void SetTitleCaption(const std::string& bytes) override { Form1->Label1->SetCaption(AnsiText(bytes)); }
-  void SetTabs(const TStringList& names) override { Form1->TabControl1->SetTabs(AnsiLines(names)); }
+  void SetTabs(const TStringList& names) override { Form1->TabControl1->SetTabs(AnsiCaptions(names)); }
   void RepaintTabs() override { Form1->TabControl1->Update(); }
   void ShowPage(int page) override { ::ShowPage(page); }
   void ShowFlagValue() override { ::ShowFlagValue(); }
