@@ -79,38 +79,41 @@ int ShownBeginning(const QString& name, const QImage& picture, const std::functi
 
 QString LongFlagName(int i) { return QString::fromUtf8("ページ1の旗%1：とても長い旗の名前です").arg(i); }
 
-TEST_F(ControlsTest, FlagListCutsLongNamesAtTheRightEndInTheBox) {
-  Start();
-  TComboBox* combo = Form1->ComboBox1;
+// The flag list with sixteen long names that differ only near their start.
+QStringList FillWithLongNames(TComboBox* combo) {
   QStringList names;
   for (int i = 0; i < 16; ++i) names << LongFlagName(i);
   combo->SetItems(names);
-  combo->SetItemIndex(3);
-  const QImage shown = combo->grab().toImage();
-  const int n = ShownBeginning(names[3], shown, [&](const QString& text) {
-    combo->setItemText(3, text);
+  return names;
+}
+
+// What the closed box shows of its chosen item: as ShownBeginning.
+int BoxShownBeginning(TComboBox* combo) {
+  const int item = combo->ItemIndex();
+  const QString name = combo->itemText(item);
+  const int n = ShownBeginning(name, combo->grab().toImage(), [&](const QString& text) {
+    combo->setItemText(item, text);
     return combo->grab().toImage();
   });
-  EXPECT_GT(n, 3) << "the closed box shows the name's beginning and then \"…\"";
-  combo->setItemText(3, names[3]);
+  combo->setItemText(item, name);
+  return n;
+}
 
-  // A short name is shown whole.
+TEST_F(ControlsTest, FlagListCutsLongNamesAtTheRightEndInTheBox) {
+  Start();
+  TComboBox* combo = Form1->ComboBox1;
+  FillWithLongNames(combo);
+  combo->SetItemIndex(3);
+  EXPECT_GT(BoxShownBeginning(combo), 3) << "the closed box shows the name's beginning and then \"…\"";
   combo->SetItems({"short"});
   combo->SetItemIndex(0);
-  const QImage whole = combo->grab().toImage();
-  EXPECT_EQ(ShownBeginning("short", whole, [&](const QString& text) {
-              combo->setItemText(0, text);
-              return combo->grab().toImage();
-            }),
-            -1);
+  EXPECT_EQ(BoxShownBeginning(combo), -1) << "a short name is shown whole";
 }
 
 TEST_F(ControlsTest, OpenFlagListIsAsWideAsItsNamesNeed) {
   Start();
   TComboBox* combo = Form1->ComboBox1;
-  QStringList names;
-  for (int i = 0; i < 16; ++i) names << LongFlagName(i);
-  combo->SetItems(names);
+  const QStringList names = FillWithLongNames(combo);
   combo->SetItemIndex(0);
   combo->showPopup();
   QAbstractItemView* view = combo->view();

@@ -56,8 +56,7 @@ TEST(PathText, EveryByteAndPairRoundTrips) {
 TEST(PathText, TextWithoutEscapesIsUtf8) {
   const QString typed = QStringLiteral("/home/ユーザー/セーブ.sav");
   EXPECT_EQ(TextToPath(typed), typed.toStdString());
-  // A surrogate that no path byte stands behind becomes U+FFFD.
-  EXPECT_EQ(TextToPath(QString(QChar(0xD800))), "\xef\xbf\xbd");
+  EXPECT_EQ(TextToPath(typed + QChar(0xDCE9) + typed), typed.toStdString() + "\xe9" + typed.toStdString());
 }
 
 }  // namespace

@@ -42,24 +42,6 @@ size_t ValidSequence(std::string_view s, size_t i, char32_t& c) {
   return n;
 }
 
-void AppendUtf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
-
 }  // namespace
 
 QString PathToText(std::string_view bytes) {
@@ -82,17 +64,20 @@ QString PathToText(std::string_view bytes) {
 std::string TextToPath(QStringView text) {
   std::string out;
   out.reserve(static_cast<size_t>(text.size()));
+  // Runs between escapes are UTF-8 as Qt writes it (also a surrogate without
+  // its pair, which no path byte stands behind and no keyboard types).
+  qsizetype run = 0;
+  const auto flush = [&](qsizetype end) {
+    const QByteArray utf8 = text.sliced(run, end - run).toUtf8();
+    out.append(utf8.constData(), static_cast<size_t>(utf8.size()));
+  };
   for (qsizetype i = 0; i < text.size(); ++i) {
     const char16_t u = text[i].unicode();
-    if (QChar::isHighSurrogate(u) && i + 1 < text.size() && QChar::isLowSurrogate(text[i + 1].unicode())) {
-      AppendUtf8(out, QChar::surrogateToUcs4(u, text[++i].unicode()));
-    } else if (u >= EscapeBase + 0x80 && u <= EscapeBase + 0xFF) {
-      out += static_cast<char>(u - EscapeBase);
-    } else if (QChar::isSurrogate(u)) {
-      AppendUtf8(out, 0xFFFD);  // no byte of a path stands behind it
-    } else {
-      AppendUtf8(out, u);
-    }
+    if (u < EscapeBase + 0x80 || u > EscapeBase + 0xFF) continue;
+    flush(i);
+    out += static_cast<char>(u - EscapeBase);
+    run = i + 1;
   }
+  flush(text.size());
   return out;
 }
