@@ -1,6 +1,5 @@
 #include "platform/message_box.h"
 
-#include <QApplication>
 #include <QMessageBox>
 #include <cstdio>
 #include <cstdlib>

@@ -1,7 +1,5 @@
 #include "platform/open_dialog.h"
 
-#include <QApplication>
-#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <cstdio>
