@@ -4,6 +4,8 @@
 // and when shown again; beside the floor, a plain QPlainTextEdit of the
 // memo's size and font given the same text and repainted. The floor and the
 // page changes run interleaved (random interleaving of the repetitions).
+// And a project with a page name of many MiB, loaded into the window and
+// into no window.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -123,6 +125,44 @@ void BM_PlainTextEdit(benchmark::State& state, const std::string& path) {
   state.counters["doc_lines"] = PageDocs[0]->Count();
 }
 
+// A project with one page whose name is `bytes` long (code page 932 "ペ"
+// over and over) and one flag.
+std::string HugePageNamePath(size_t bytes) {
+  std::string text = "#tab\n";
+  text.reserve(bytes + 32);
+  for (size_t i = 0; i + 1 < bytes; i += 2) text += "\x83\x79";
+  text += "\nflag\n$10\n#end\n";
+  const std::string path = bench::ScratchDir() + "/page-name-" + std::to_string(bytes) + ".qmt";
+  bench::WriteFile(path, text);
+  return path;
+}
+
+// Shows nothing: the loader's own work, the floor of a load into the window.
+class NoWindow : public LoaderWindow {
+public:
+  void SetTitleCaption(const std::string&) override {}
+  void SetTabs(const TStringList&) override {}
+  void RepaintTabs() override {}
+  void ShowPage(int) override {}
+  void ShowFlagValue() override {}
+  void ShowLoadError(const std::string&) override {}
+};
+
+// Loads the project into the window and lets it lay out and repaint, or
+// (windowless) only loads it.
+void BM_HugePageName(benchmark::State& state, size_t bytes, bool windowless) {
+  const std::string path = HugePageNamePath(bytes);
+  NoWindow none;
+  if (windowless) SetLoaderWindow(&none);
+  ProjectFileName = path;
+  for (auto _ : state) {
+    if (LoadProject() != 0) state.SkipWithError("the project did not load");
+    Settle();
+  }
+  LinkMainWindow();
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(bytes));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -149,6 +189,14 @@ int main(int argc, char** argv) {
   const std::string sample = QMT_SOURCE_DIR "/examples/sample.qmt";
   tune(benchmark::RegisterBenchmark("PageChange/first_view/sample", BM_FirstView, sample), 50);
   tune(benchmark::RegisterBenchmark("PageChange/shown_again/sample", BM_ShownAgain, sample), 200);
+  // A page name of many MiB: the window's part is what it costs beyond the
+  // loader alone, and time grows in step with the name.
+  for (const size_t mib : {8, 32}) {
+    const size_t bytes = (bench::Smoke() ? mib / 8 : mib) << 20;
+    const std::string size = std::to_string(bench::Smoke() ? mib / 8 : mib) + "MiB";
+    tune(benchmark::RegisterBenchmark(("HugePageName/window/" + size).c_str(), BM_HugePageName, bytes, false), 5);
+    tune(benchmark::RegisterBenchmark(("HugePageName/loader_only/" + size).c_str(), BM_HugePageName, bytes, true), 5);
+  }
 
   // The repetitions of all of them in a random order, so that a slow spell
   // of the machine falls on each alike.

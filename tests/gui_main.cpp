@@ -5,8 +5,7 @@
 #include <QApplication>
 
 #include "app/startup.h"
-#include "platform/message_box.h"
-#include "platform/open_dialog.h"
+#include "gui_support.h"
 
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
@@ -14,11 +13,6 @@ int main(int argc, char** argv) {
   RegisterResources();
   int qtArgc = 1;
   QApplication qt(qtArgc, argv);
-  MessageBoxSeam::SetScripted(true, [](const ShownMessageBox& box) {
-    ADD_FAILURE() << "unscripted message box: " << box.caption.toStdString() << ": " << box.text.toStdString();
-  });
-  OpenDialogSeam::SetScripted(true, [](const ShownOpenDialog& d) {
-    ADD_FAILURE() << "unscripted open dialog: " << d.title.toStdString();
-  });
+  qmt_test::FailUnscriptedBoxesAndDialogs();
   return RUN_ALL_TESTS();
 }

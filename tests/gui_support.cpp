@@ -1,6 +1,12 @@
 #include "gui_support.h"
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <QAbstractItemView>
+#include <QPointer>
+#include <QTimer>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -96,6 +102,82 @@ QStringList GuiTest::FlagItems() const {
   QStringList out;
   for (int i = 0; i < Form1->ComboBox1->count(); ++i) out << Form1->ComboBox1->itemText(i);
   return out;
+}
+
+void FailUnscriptedBoxesAndDialogs() {
+  MessageBoxSeam::SetScripted(true, [](const ShownMessageBox& box) {
+    ADD_FAILURE() << "unscripted message box: " << box.caption.toStdString() << ": " << box.text.toStdString();
+  });
+  OpenDialogSeam::SetScripted(true, [](const ShownOpenDialog& d) {
+    ADD_FAILURE() << "unscripted open dialog: " << d.title.toStdString();
+  });
+}
+
+RealBoxesAndDialogs::RealBoxesAndDialogs() {
+  MessageBoxSeam::SetScripted(false);
+  OpenDialogSeam::SetScripted(false);
+}
+
+RealBoxesAndDialogs::~RealBoxesAndDialogs() { FailUnscriptedBoxesAndDialogs(); }
+
+namespace {
+// Polls from a timer of the main loop, which keeps running inside modal
+// loops and popups, until `find` gives a shown widget; gives up (failing)
+// when none comes.
+void WhenFound(const std::function<QWidget*()>& find, const std::function<void(QWidget*)>& body) {
+  auto* poll = new QTimer;
+  auto polls = std::make_shared<int>(0);
+  QObject::connect(poll, &QTimer::timeout, poll, [poll, polls, find, body] {
+    QWidget* w = find();
+    if (!w || !w->isVisible()) {
+      if (++*polls < 1000) return;
+      ADD_FAILURE() << "the awaited window was not shown";
+    } else {
+      body(w);
+      // A window left open (the body failed half-way) would wait for a user.
+      QTimer::singleShot(0, [shown = QPointer<QWidget>(w)] {
+        if (!shown || !shown->isVisible()) return;
+        ADD_FAILURE() << "the test left a window open";
+        shown->close();
+      });
+    }
+    poll->stop();
+    poll->deleteLater();
+  });
+  poll->start(10);
+}
+}  // namespace
+
+void WhenModalShown(const std::function<void(QWidget*)>& body) {
+  WhenFound([] { return QApplication::activeModalWidget(); }, body);
+}
+
+void WhenPopupShown(const std::function<void(QWidget*)>& body) {
+  WhenFound([] { return QApplication::activePopupWidget(); }, body);
+}
+
+ChildRun RunCaseInChild(const std::string& filter, const std::vector<std::pair<std::string, std::string>>& env) {
+  std::fflush(nullptr);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    for (const auto& [name, value] : env) {
+      if (value.empty())
+        unsetenv(name.c_str());
+      else
+        setenv(name.c_str(), value.c_str(), 1);
+    }
+    const std::string arg = "--gtest_filter=" + filter;
+    execl("/proc/self/exe", "child", arg.c_str(), "--gtest_also_run_disabled_tests", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  ChildRun run;
+  if (pid < 0) return run;
+  int status = 0;
+  struct rusage usage {};
+  if (wait4(pid, &status, 0, &usage) != pid) return run;
+  if (WIFEXITED(status)) run.status = WEXITSTATUS(status);
+  run.peakKiB = usage.ru_maxrss;
+  return run;
 }
 
 void ExpectErrorBox(const ShownMessageBox& box, const QString& text) {

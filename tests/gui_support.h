@@ -8,9 +8,11 @@
 #include <QClipboard>
 #include <QTabBar>
 #include <QTest>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/startup.h"
@@ -59,9 +61,50 @@ private:
   std::vector<char*> argv_;
 };
 
+// While one lives, message boxes and the open dialog are the real ones (the
+// test answers them through their widgets); afterwards an unscripted one
+// fails the test again.
+class RealBoxesAndDialogs {
+public:
+  RealBoxesAndDialogs();
+  ~RealBoxesAndDialogs();
+};
+// Unscripted boxes and dialogs fail the test instead of waiting for a user.
+void FailUnscriptedBoxesAndDialogs();
+
+// Runs `body` once the next modal widget of type T is shown, from inside its
+// modal loop (call before whatever shows it).
+template <class T>
+void WhenShown(std::function<void(T*)> body);
+void WhenModalShown(const std::function<void(QWidget*)>& body);
+// The same for the next popup (a context menu, say).
+void WhenPopupShown(const std::function<void(QWidget*)>& body);
+
+// Runs one disabled case of this test program in a child process of its own,
+// with these environment variables set ("" removes one); returns its exit
+// status (-1 when it did not exit), and its peak memory in KiB.
+struct ChildRun {
+  int status = -1;
+  long peakKiB = 0;
+};
+ChildRun RunCaseInChild(const std::string& filter, const std::vector<std::pair<std::string, std::string>>& env);
+
 // Error box as the loader and the patcher show it: caption "エラー", OK, no icon.
 void ExpectErrorBox(const ShownMessageBox& box, const QString& text);
 
 std::string ReadFile(const std::string& path);
+
+template <class T>
+void WhenShown(std::function<void(T*)> body) {
+  WhenModalShown([body](QWidget* w) {
+    auto* t = qobject_cast<T*>(w);
+    if (!t) {
+      ADD_FAILURE() << "a " << w->metaObject()->className() << " was shown instead";
+      w->close();
+      return;
+    }
+    body(t);
+  });
+}
 
 }  // namespace qmt_test

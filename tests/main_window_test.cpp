@@ -8,6 +8,7 @@
 #include <QTimer>
 
 #include "gui_support.h"
+#include "platform/path_text.h"
 #include "project/tables.h"
 
 namespace qmt_test {
@@ -173,6 +174,19 @@ TEST_F(MainWindowTest, CtrlOOpensProjectThroughDialog) {
   EXPECT_EQ(ProjectFileName, project);
   EXPECT_EQ(Form1->TabControl1->Tabs().size(), 3);
   EXPECT_EQ(Form1->Label1->Caption(), "Three");
+}
+
+TEST_F(MainWindowTest, ProjectPathThatIsNotUtf8LoadsThroughDialogByteForByte) {
+  Start();
+  const std::string project = dir.Write("p\xe9\xff.qmt", ThreePages);
+  OpenDialogSeam::QueueAnswer(PathToText(project));
+  Form1->KO1->Action()->trigger();
+  EXPECT_EQ(ProjectFileName, project);
+  EXPECT_EQ(Form1->TabControl1->Tabs().size(), 3);
+  EXPECT_TRUE(TakeBoxes().empty());
+  OpenDialogSeam::QueueAnswer(std::nullopt);
+  Form1->KO1->Action()->trigger();
+  EXPECT_EQ(OpenDialogSeam::Shown()[1].fileName, PathToText(project)) << "the dialog offers it again";
 }
 
 TEST_F(MainWindowTest, CancelledProjectDialogKeepsProjectAndValues) {

@@ -4,9 +4,11 @@
 
 #include <QAction>
 #include <filesystem>
+#include <set>
 
 #include "gui_support.h"
 #include "patcher/patcher.h"
+#include "platform/path_text.h"
 #include "project/tables.h"
 
 namespace qmt_test {
@@ -170,6 +172,49 @@ TEST_F(WriteCommandsTest, DialogRemembersLastNameAcrossBothCommands) {
       << "the cancelled showing kept the remembered name";
   EXPECT_EQ(OpenDialogSeam::Shown()[2].filterIndex, 1);
 }
+
+// A path is the system's bytes: from the command line or the open dialog, it
+// comes back out of the target field byte for byte, UTF-8 or not.
+struct PathBytesCase {
+  const char* name;
+  std::string fileName;
+  bool throughDialog;
+};
+
+void PrintTo(const PathBytesCase& c, std::ostream* os) { *os << c.name; }
+
+class TargetPathBytes : public WriteCommandsTest, public ::testing::WithParamInterface<PathBytesCase> {};
+
+TEST_P(TargetPathBytes, WriteGoesToThatFileAndCreatesNothing) {
+  const PathBytesCase& c = GetParam();
+  const std::string project = dir.Write("p.qmt", Project);
+  target = dir.Write(c.fileName, Original);
+  if (c.throughDialog) {
+    Start({project});
+    OpenDialogSeam::QueueAnswer(PathToText(target));
+    Click(Form1->Button6);
+  } else {
+    Start({project, target});
+  }
+  Click(Form1->Button5);
+  EXPECT_TRUE(TakeBoxes().empty());
+  EXPECT_EQ(Target(), std::string("AB\0DE\0GH\0\0", 10));
+  std::set<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.File(""))) names.insert(entry.path().filename());
+  EXPECT_EQ(names, (std::set<std::string>{c.fileName, "p.qmt"}));
+}
+
+const PathBytesCase PathBytesCases[] = {
+    {"Latin1ByteOnCommandLine", "slot\xe9.sav", false},
+    {"Latin1ByteThroughDialog", "slot\xe9.sav", true},
+    {"ByteFFThroughDialog", "\xff\xfe.sav", true},
+    {"CutUtf8SequenceOnCommandLine", "cut\xe3\x81.sav", false},
+    {"EncodedSurrogateThroughDialog", "\xed\xa0\x80.sav", true},
+    {"ValidUtf8OnCommandLine", "\xe6\x97\xa5\xe6\x9c\xac.sav", false},
+};
+
+INSTANTIATE_TEST_SUITE_P(, TargetPathBytes, ::testing::ValuesIn(PathBytesCases),
+                         [](const auto& info) { return info.param.name; });
 
 TEST_F(WriteCommandsTest, TargetPathUsedAsTyped) {
   target = dir.Write("target.sav", Original);

@@ -1,7 +1,6 @@
 // The main window's display and its commands.
 #include "forms/main.h"
 
-#include <QFile>
 #include <cstdlib>
 
 #include "forms/page_documents.h"
@@ -9,6 +8,7 @@
 #include "patcher/patcher.h"
 #include "platform/application.h"
 #include "platform/cp932.h"
+#include "platform/path_text.h"
 #include "project/loader.h"
 #include "project/tables.h"
 
@@ -26,6 +26,22 @@ QString AnsiString(std::string_view bytes) {
 
 QString AnsiText(const std::string& bytes) { return AnsiString(bytes); }
 
+QStringList AnsiCaptions(const TStringList& list) {
+  // A tab or a list item shows no more than a screen's width of its name, and
+  // 4096 characters are wider than any screen at the window's font; the rest
+  // of a longer name would only cost layout time and memory. Each byte gives
+  // at most one character, so twice as many bytes always give enough.
+  constexpr qsizetype MaxChars = 4096;
+  QStringList out;
+  out.reserve(list.Count());
+  for (int i = 0; i < list.Count(); ++i) {
+    QString caption = AnsiString(list.Line(i).substr(0, 2 * MaxChars));
+    caption.truncate(MaxChars);
+    out << caption;
+  }
+  return out;
+}
+
 QStringList AnsiLines(const TStringList& list) {
   QStringList out;
   out.reserve(list.Count());
@@ -42,7 +58,7 @@ void ShowFlagValue() {
 }
 
 void ShowPage(int page) {
-  Form1->ComboBox1->SetItems(AnsiLines(*FlagNames[page]));
+  Form1->ComboBox1->SetItems(AnsiCaptions(*FlagNames[page]));
   ShowPageDocument(Form1->Memo1, page);
   Form1->ComboBox1->SetItemIndex(0);
 }
@@ -58,7 +74,7 @@ void TForm1::KO1Click(TObject*) {
   OpenDialog1->Title = QStringLiteral("Open project file.");
   OpenDialog1->FilterIndex = 1;
   if (!OpenDialog1->Execute()) return;
-  ProjectFileName = QFile::encodeName(OpenDialog1->FileName).toStdString();
+  ProjectFileName = TextToPath(OpenDialog1->FileName);
   LoadProject();
 }
 
@@ -67,7 +83,7 @@ void TForm1::FormCreate(TObject*) {
   CreatePageLists();
   if (Application->ParamCount() < 1) return;
   ProjectFileName = Application->ParamStr(1);
-  if (Application->ParamCount() > 1) Edit4->SetText(QFile::decodeName(Application->ParamStr(2).c_str()));
+  if (Application->ParamCount() > 1) Edit4->SetText(PathToText(Application->ParamStr(2)));
   LoadProject();
 }
 

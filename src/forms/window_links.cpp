@@ -1,10 +1,9 @@
 // What the loader and the patcher reach of the main window.
-#include <QFile>
-
 #include "forms/main.h"
 #include "forms/page_documents.h"
 #include "patcher/patcher.h"
 #include "platform/application.h"
+#include "platform/path_text.h"
 #include "project/loader.h"
 
 namespace {
@@ -17,7 +16,7 @@ public:
   // before it shows a page: the pages' texts made so far are the old ones.
   void SetTabs(const TStringList& names) override {
     DropPageDocuments(Form1->Memo1);
-    Form1->TabControl1->SetTabs(AnsiLines(names));
+    Form1->TabControl1->SetTabs(AnsiCaptions(names));
   }
   void RepaintTabs() override { Form1->TabControl1->Update(); }
   void ShowPage(int page) override { ::ShowPage(page); }
@@ -29,13 +28,13 @@ public:
 
 class MainPatcherWindow : public PatcherWindow {
 public:
-  std::string TargetPath() override { return QFile::encodeName(Form1->Edit4->Text()).toStdString(); }
-  void SetTargetPath(const std::string& path) override { Form1->Edit4->SetText(QFile::decodeName(path.c_str())); }
+  std::string TargetPath() override { return TextToPath(Form1->Edit4->Text()); }
+  void SetTargetPath(const std::string& path) override { Form1->Edit4->SetText(PathToText(path)); }
   bool ShowOpenDialog(const std::string& title, int filterIndex, std::string& path) override {
     Form1->OpenDialog1->Title = QString::fromStdString(title);
     Form1->OpenDialog1->FilterIndex = filterIndex;
     if (!Form1->OpenDialog1->Execute()) return false;
-    path = QFile::encodeName(Form1->OpenDialog1->FileName).toStdString();
+    path = TextToPath(Form1->OpenDialog1->FileName);
     return true;
   }
   int SelectedPage() override { return Form1->TabControl1->TabIndex(); }

@@ -1,7 +1,11 @@
 #include "platform/application.h"
 
 #include <QApplication>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QPixmap>
+#include <QPointer>
+#include <QTranslator>
 
 #include "platform/classic_style.h"
 #include "platform/exceptions.h"
@@ -15,6 +19,18 @@ const char* const* g_mainIconXpm = nullptr;
 QApplication* g_ownQt = nullptr;
 int g_qtArgc = 1;
 char* g_qtArgv[2] = {nullptr, nullptr};
+
+// Qt's own texts (the file dialog, the edit fields' context menus) in the
+// system's language, as every Qt program shows them; the program's own texts
+// are fixed and take no translation.
+void LoadToolkitTranslation() {
+  static QPointer<QTranslator> translator;  // owned by the Qt application
+  if (translator) return;
+  translator = new QTranslator(QCoreApplication::instance());
+  if (translator->load(QLocale::system(), QStringLiteral("qt"), QStringLiteral("_"),
+                       QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+    QCoreApplication::installTranslator(translator);
+}
 
 QString ExecutableFileName(const std::string& argv0) {
   QString path = QString::fromLocal8Bit(argv0.c_str());
@@ -36,6 +52,7 @@ TApplication::TApplication(int argc, char** argv) {
     g_ownQt = new QApplication(g_qtArgc, g_qtArgv);
   }
   QApplication::setQuitOnLastWindowClosed(false);
+  LoadToolkitTranslation();
   // The classic look the layout was drawn for: captions on group box frames.
   if (qEnvironmentVariableIsEmpty("QT_STYLE_OVERRIDE")) QApplication::setStyle(new ClassicStyle);
   title_ = ExecutableFileName(args_[0]);
@@ -69,6 +86,12 @@ int TApplication::MessageBox(const QString& text, const QString& caption, int fl
 
 void TApplication::ShowException(const std::exception& e) {
   MessageBox(QString::fromUtf8(e.what()) + QLatin1Char('.'), title_, MB_OK | MB_ICONERROR);
+}
+
+QWidget* ModalOwner() {
+  if (!Application || !Application->MainForm()) return nullptr;
+  QWidget* main = Application->MainForm();
+  return main->isVisible() ? main : nullptr;
 }
 
 void Dispatch(const std::function<void()>& handler) {

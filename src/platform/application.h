@@ -10,6 +10,7 @@
 
 class TForm;
 class QApplication;
+class QWidget;
 
 // Button flags and results of message boxes.
 enum : int {
@@ -72,6 +73,11 @@ private:
 };
 
 extern TApplication* Application;
+
+// The window that modal boxes and dialogs belong to, so that the window
+// manager keeps them over it: the main form once it is shown, else none
+// (a box at start-up comes before the main window).
+QWidget* ModalOwner();
 
 // Runs an event handler. Nothing thrown by it crosses the event loop: the
 // platform's Exception and any std::exception are reported through

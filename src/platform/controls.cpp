@@ -1,7 +1,11 @@
 #include "platform/controls.h"
 
+#include <QAbstractItemView>
 #include <QFontDatabase>
+#include <QItemDelegate>
+#include <QKeyEvent>
 #include <QPainter>
+#include <QScreen>
 #include <QStyleOptionTabWidgetFrame>
 #include <QTabBar>
 #include <QValidator>
@@ -142,13 +146,42 @@ void TEdit::SetText(const QString& text) {
 
 // --- TComboBox -------------------------------------------------------------
 
-TComboBox::TComboBox(QWidget* parent, int left, int top, int width, int height) : QComboBox(parent) {
+// The open list's items are no wider than the list can grow, so that a name
+// longer than that is cut at the list's right edge.
+class TComboBox::ListItems : public QItemDelegate {
+public:
+  using QItemDelegate::QItemDelegate;
+  int maxWidth = QWIDGETSIZE_MAX;
+  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    QSize size = QItemDelegate::sizeHint(option, index);
+    size.setWidth(std::min(size.width(), maxWidth));
+    return size;
+  }
+};
+
+TComboBox::TComboBox(QWidget* parent, int left, int top, int width, int height)
+    : QComboBox(parent), listItems_(new ListItems(this)) {
   setGeometry(left, top, width, height);
   setEditable(false);
   setMaxVisibleItems(8);
   setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
   setFocusPolicy(Qt::StrongFocus);
+  setItemDelegate(listItems_);
+  view()->setTextElideMode(Qt::ElideRight);
   connect(this, &QComboBox::activated, this, [this](int) { Dispatch(OnChange); });
+}
+
+void TComboBox::showPopup() {
+  // Besides its items the list needs room for its frames and, when not every
+  // item fits, its scroll bar; the frame around it is the container's.
+  int listExtra = 2 * view()->frameWidth();
+  if (count() > maxVisibleItems()) listExtra += style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, view());
+  const auto* container = qobject_cast<const QFrame*>(view()->parentWidget());
+  const int containerExtra = container ? 2 * container->frameWidth() : 0;
+  const int screenWidth = screen() ? screen()->availableGeometry().width() : QWIDGETSIZE_MAX;
+  listItems_->maxWidth = std::max(0, screenWidth - containerExtra - listExtra);
+  view()->setMinimumWidth(view()->sizeHintForColumn(modelColumn()) + listExtra);
+  QComboBox::showPopup();
 }
 
 void TComboBox::SetItems(const QStringList& items) {
@@ -165,8 +198,32 @@ void TComboBox::SetItemIndex(int index) {
 
 // --- TTabControl -----------------------------------------------------------
 
+namespace {
+// Ctrl+Tab and Ctrl+Shift+Tab (Shift+Tab arrives as Backtab) walk the tabs
+// round the ends; choosing a tab so is the user's choice.
+class PageKeysTabBar : public QTabBar {
+public:
+  using QTabBar::QTabBar;
+
+protected:
+  void keyPressEvent(QKeyEvent* event) override {
+    const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
+    const bool tab = event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab;
+    if (!tab || !(mods & Qt::ControlModifier) || (mods & ~(Qt::ControlModifier | Qt::ShiftModifier))) {
+      QTabBar::keyPressEvent(event);
+      return;
+    }
+    if (count() > 0) {
+      const bool back = event->key() == Qt::Key_Backtab || (mods & Qt::ShiftModifier);
+      setCurrentIndex((currentIndex() + (back ? count() - 1 : 1)) % count());
+    }
+    event->accept();
+  }
+};
+}  // namespace
+
 TTabControl::TTabControl(QWidget* parent, int left, int top, int width, int height)
-    : QWidget(parent), bar_(new QTabBar(this)) {
+    : QWidget(parent), bar_(new PageKeysTabBar(this)) {
   setGeometry(left, top, width, height);
   bar_->setExpanding(false);
   bar_->setUsesScrollButtons(true);

@@ -80,7 +80,9 @@ private:
   QString before_;  // the text before the change being validated
 };
 
-// A drop-down list (choice from the list only).
+// A drop-down list (choice from the list only). The open list grows wider
+// than the box, up to the screen's width, when its names need it; a name too
+// long for the box or the list is cut at its right end.
 class TComboBox : public QComboBox {
 public:
   TComboBox(QWidget* parent, int left, int top, int width, int height);
@@ -89,10 +91,16 @@ public:
   int ItemIndex() const { return currentIndex(); }
   // Raises nothing; an index outside the items leaves nothing selected.
   void SetItemIndex(int index);
+  void showPopup() override;
   TNotifyEvent OnChange;  // the user chose an item
+
+private:
+  class ListItems;
+  ListItems* listItems_;
 };
 
-// A tab strip over a page area.
+// A tab strip over a page area. While the strip has the focus, Ctrl+Tab and
+// Ctrl+Shift+Tab choose the next and the previous tab, round the ends.
 class TTabControl : public QWidget {
 public:
   TTabControl(QWidget* parent, int left, int top, int width, int height);

@@ -8,6 +8,7 @@
 #include <QLayout>
 #include <QMenu>
 #include <QMenuBar>
+#include <QWindow>
 
 #include "platform/application.h"
 
@@ -130,6 +131,15 @@ void TForm::DoCreate() { Dispatch(OnCreate); }
 int TForm::ShowModal() {
   modalResult_ = mrNone;
   setWindowModality(Qt::ApplicationModal);
+  // A dialog box of the window it belongs to: the window manager places it
+  // over that window, keeps it above, and minimizes and restores the two
+  // together.
+  QWidget* owner = ModalOwner();
+  if (owner && owner != this) {
+    if (windowType() != Qt::Dialog) setWindowFlags((windowFlags() & ~Qt::WindowType_Mask) | Qt::Dialog);
+    winId();
+    windowHandle()->setTransientParent(owner->windowHandle());
+  }
   show();
   activateWindow();
   raise();

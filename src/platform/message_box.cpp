@@ -1,6 +1,5 @@
 #include "platform/message_box.h"
 
-#include <QApplication>
 #include <QMessageBox>
 #include <cstdio>
 #include <cstdlib>
@@ -16,7 +15,7 @@ std::function<void(const ShownMessageBox&)> g_onUnscripted;
 
 int ShowReal(const ShownMessageBox& box) {
   QMessageBox mb(box.flags & MB_ICONERROR ? QMessageBox::Critical : QMessageBox::NoIcon, box.caption,
-                 box.text, QMessageBox::Ok, QApplication::activeWindow());
+                 box.text, QMessageBox::Ok, ModalOwner());
   mb.setWindowModality(Qt::ApplicationModal);
   if (Application && !Application->Icon().isNull()) mb.setWindowIcon(Application->Icon());
   mb.exec();

@@ -1,12 +1,12 @@
 #include "platform/open_dialog.h"
 
-#include <QApplication>
-#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
+
+#include "platform/application.h"
 
 namespace {
 std::deque<std::optional<QString>> g_answers;
@@ -14,29 +14,39 @@ std::vector<ShownOpenDialog> g_shown;
 bool g_scripted = false;
 std::function<void(const ShownOpenDialog&)> g_onUnscripted;
 
-// "Name|pattern|..." to Qt's "Name (pattern)" entries. A name that already
-// ends in its pattern in parentheses is kept as it stands.
-QStringList QtNameFilters(const QString& filter) {
-  QStringList out;
+// One file type of "Name|pattern|...": the name as shown, the patterns as
+// the dialog matches them.
+struct FileType {
+  QString name;
+  QString patterns;
+};
+
+std::vector<FileType> FileTypes(const QString& filter) {
+  std::vector<FileType> out;
   const QStringList parts = filter.split(QLatin1Char('|'));
   for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
-    const QString& name = parts[i];
-    const QString pattern = QString(parts[i + 1]).replace(QLatin1Char(';'), QLatin1Char(' '));
-    if (name.endsWith(QLatin1Char('(') + pattern + QLatin1Char(')')))
-      out << name;
-    else
-      out << name + QLatin1String(" (") + pattern + QLatin1Char(')');
+    QStringList patterns = parts[i + 1].split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    // "*.*" is every file here, also a name without a dot; Qt's "*.*"
+    // needs a dot.
+    for (QString& p : patterns)
+      if (p == QLatin1String("*.*")) p = QStringLiteral("*");
+    out.push_back({parts[i], patterns.join(QLatin1Char(' '))});
   }
   return out;
 }
 
 std::optional<QString> ShowReal(TOpenDialog& d) {
-  QFileDialog dialog(QApplication::activeWindow(), d.Title);
+  QFileDialog dialog(ModalOwner(), d.Title);
   dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+  // The type list shows each name alone, exactly as the filter gives it;
+  // the patterns ride along in parentheses that the dialog hides.
+  dialog.setOption(QFileDialog::HideNameFilterDetails, true);
   dialog.setAcceptMode(QFileDialog::AcceptOpen);
   dialog.setFileMode((d.Options & ofFileMustExist) ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
   dialog.setWindowModality(Qt::ApplicationModal);
-  const QStringList filters = QtNameFilters(d.Filter);
+  const std::vector<FileType> types = FileTypes(d.Filter);
+  QStringList filters;
+  for (const FileType& t : types) filters << t.name + QLatin1String(" (") + t.patterns + QLatin1Char(')');
   dialog.setNameFilters(filters);
   if (d.FilterIndex >= 1 && d.FilterIndex <= filters.size()) dialog.selectNameFilter(filters[d.FilterIndex - 1]);
   if (!d.FileName.isEmpty()) {
@@ -45,8 +55,8 @@ std::optional<QString> ShowReal(TOpenDialog& d) {
     dialog.selectFile(info.fileName());
   }
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
-  const qsizetype chosen = filters.indexOf(dialog.selectedNameFilter());
-  if (chosen >= 0) d.FilterIndex = static_cast<int>(chosen) + 1;
+  for (size_t i = 0; i < types.size(); ++i)
+    if (types[i].name.trimmed() == dialog.selectedNameFilter()) d.FilterIndex = static_cast<int>(i) + 1;
   return dialog.selectedFiles().first();
 }
 }  // namespace

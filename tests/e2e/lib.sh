@@ -249,16 +249,32 @@ type_text() {
 
 # close_by_title_bar ID: clicks the close button at the right end of the
 # window manager's title bar.
-close_by_title_bar() {
-  local id="$1" extents left right top
+close_by_title_bar() { click_title_button "$1" 0; }
+
+# click_title_button ID N: a click on the Nth button of the title bar from
+# its right end (0 close, 1 maximize, 2 minimize): square buttons 16 pixels
+# apart in this theme, the last a few pixels in from the frame's right edge.
+click_title_button() {
+  local id="$1" n="$2" extents left right top
   window_geometry "$id"
   extents="$(xprop -id "$id" _NET_FRAME_EXTENTS | sed -n 's/.*= *//p')"
   IFS=', ' read -r left right top _ <<<"$extents"
-  # The close button is the last of the title bar, square, a few pixels in
-  # from the frame's right edge and centred on the title bar's height.
-  xdotool mousemove $((WIN_X + WIN_W + right - top / 2 - 2)) $((WIN_Y - top / 2)) click 1
+  xdotool mousemove $((WIN_X + WIN_W + right - top / 2 - 2 - 16 * n)) $((WIN_Y - top / 2)) click 1
   sleep 0.2
 }
+
+# transient_for ID OWNER: the window tells the window manager that it belongs
+# to the window OWNER (WM_TRANSIENT_FOR).
+transient_for() {
+  local got
+  got="$(xprop -id "$1" WM_TRANSIENT_FOR | sed -n 's/.*window id # \(0x[0-9a-fA-F]*\).*/\1/p')"
+  [ -n "$got" ] && [ $((got)) -eq $(($2)) ] && return 0
+  log "WM_TRANSIENT_FOR of $1 is ${got:-not set}, not $2"
+  return 1
+}
+
+# iconic ID: the window is minimized (its WM_STATE is Iconic).
+iconic() { xprop -id "$1" WM_STATE | grep -q 'window state: Iconic'; }
 
 # screenshot ID FILE: the window's own area (no frame) as PNG.
 screenshot() { import -window "$1" "$2"; }

@@ -104,6 +104,8 @@ for row in "${cases[@]}"; do
   screenshot "$box" "$E2E_WORK/$name-box.png"
   if [ "$how" != dialog ]; then
     check "$name: the box comes before the main window" test -z "$(find_window 'トルメリア')"
+  else
+    check "$name: the box belongs to the main window" transient_for "$box" "$MAIN"
   fi
   xdotool windowactivate --sync "$box" 2>/dev/null
   press Return
