@@ -42,13 +42,6 @@ QStringList AnsiCaptions(const TStringList& list) {
   return out;
 }
 
-QStringList AnsiLines(const TStringList& list) {
-  QStringList out;
-  out.reserve(list.Count());
-  for (int i = 0; i < list.Count(); ++i) out << AnsiString(list.Line(i));
-  return out;
-}
-
 void ShowFlagValue() {
   const int page = Form1->TabControl1->TabIndex();
   const int flag = Form1->ComboBox1->ItemIndex();

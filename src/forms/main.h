@@ -68,6 +68,6 @@ void LinkMainWindow();
 
 // Project-file bytes (code page 932) as display text.
 QString AnsiText(const std::string& bytes);
-QStringList AnsiLines(const TStringList& list);
-// The same for tab and list captions, each cut to what a screen can show.
+// A list's entries as tab and list captions, each cut to what a screen can
+// show.
 QStringList AnsiCaptions(const TStringList& list);
