@@ -65,6 +65,14 @@ std::string Cp932ToUtf8(std::string_view bytes) {
   return out;
 }
 
+bool IsValidCp932(std::string_view bytes) {
+  if (IsAscii(bytes)) return true;
+  bool valid = true;
+  // No character of the table decodes to U+FFFD itself: it marks the bad bytes.
+  Decode(bytes, [&](char16_t unit) { valid = valid && unit != ReplacementUnit; });
+  return valid;
+}
+
 size_t Cp932ToUtf16(std::string_view bytes, char16_t* out) {
   size_t used = 0;
   Decode(bytes, [&](char16_t unit) { out[used++] = unit; });
