@@ -28,11 +28,14 @@
 #include "cli/refs.h"
 #include "cli/shown_text.h"
 #include "cli/values.h"
+#include "cli_process.h"
 #include "platform/cp932.h"
 
 namespace fs = std::filesystem;
 
 namespace {
+
+using namespace qmt_cli_test;
 
 // ---------------------------------------------------------------- values
 
@@ -413,19 +416,6 @@ TEST(WritePlanTest, RefusesWhatWouldNotBeWrittenAsAsked) {
 
 // ------------------------------------------------------- qmt as a process
 
-// The example project of the manual.
-const std::string Example =
-    "#title\nExample patch set\n#copy\nmade for the manual\n"
-    "#tab\nItems\nPotion count\n256\nKey found\n$1A0\n"
-    "#doc\nValues are raw bytes.\n\nKey found: 1 means found.\n#eodoc\n"
-    "#tab\nStory\nChapter\n0x200\n#end\n";
-
-// A project on an 8-byte target; page 1's second flag shares page 0's
-// first offset. CR LF line ends.
-const std::string Small =
-    "#tab\r\nItems\r\nPotion\r\n2\r\nKey\r\n$5\r\n"
-    "#tab\r\nStory\r\nChapter\r\n0x7\r\nSame as potion\r\n2\r\n#end\r\n";
-
 // Code page 932: title テスト, page ｱｲﾃﾑ, flags 薬 and one with a byte that
 // code page 932 does not define (0xA0).
 const std::string Japanese =
@@ -442,7 +432,6 @@ const std::string NumberNames = "#tab\n1\nf\n1\n#tab\n2\ng\n2\n#end\n";
 const std::string Controls =
     "#title\n\x1b]0;owned\x07\n#tab\nP\x1b[2J\n\tf\x7f\n1\n#doc\n\x1b[31mred\n#eodoc\n#end\n";
 
-const std::string Target = "ABCDEFGH";
 const std::string Big(1024, '\0');
 
 std::string Repeat(int n, const std::function<std::string(int)>& part) {
@@ -463,7 +452,6 @@ const std::string EndOfFileMessage = "ﾌﾟﾛｼﾞｪｸﾄﾌｧｲﾙの終
 // Load errors as qmt prints them: the window's message after the words.
 const std::string BadOffset = "error: the offset is not a whole number from 0 to 2147483647 (" + BadOffsetMessage + ")";
 const std::string EndOfFile = "error: the file ends inside a page section (" + EndOfFileMessage + ")";
-const std::string TryHelp = "Try 'qmt --help' for more information.\n";
 
 const std::string ExampleShow =
     "title: Example patch set\n"
@@ -485,137 +473,6 @@ const std::string ExampleJson =
     R"("offset": 512}], "doc": []}]})"
     "\n";
 
-using Files = std::map<std::string, std::string>;
-
-struct CliCase {
-  std::string name{};
-  std::vector<std::string> args{};
-  Files files{};  // in the case's own folder, which is the working folder
-  int status = 0;
-  std::string out{};
-  bool outIsPart = false;  // `out` need only appear within standard output
-  std::string err{};
-  bool errIsPart = false;  // `err` need only appear within standard error, one line
-  // Files that must differ from what `files` gave them, or appear: their
-  // bytes afterwards. Every other file must be left as it was, and no
-  // other file may appear.
-  Files after{};
-  std::function<void(const fs::path&)> setup{};
-  Files env{};  // set for qmt; VERSION_CONTROL and SIMPLE_BACKUP_SUFFIX are unset otherwise
-};
-
-void PrintTo(const CliCase& c, std::ostream* os) { *os << c.name; }
-
-void WriteFile(const fs::path& path, const std::string& bytes) {
-  std::ofstream f(path, std::ios::binary);
-  f << bytes;
-  ASSERT_TRUE(f.good()) << path;
-}
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream f(path, std::ios::binary);
-  std::ostringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
-
-// Regular files of the folder and their bytes.
-Files Snapshot(const fs::path& dir) {
-  Files files;
-  for (const auto& entry : fs::directory_iterator(dir)) {
-    if (entry.is_regular_file()) files[entry.path().filename().string()] = ReadFile(entry.path());
-  }
-  return files;
-}
-
-struct RunResult {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
-
-// Runs the built qmt in `dir` with `args`, standard output and error going
-// to files outside that folder.
-RunResult RunQmt(const fs::path& dir, const std::vector<std::string>& args, const Files& env = {}) {
-  const fs::path outPath = dir.parent_path() / (dir.filename().string() + ".out");
-  const fs::path errPath = dir.parent_path() / (dir.filename().string() + ".err");
-  std::vector<char*> argv;
-  std::string program = QMT_CLI_PATH;
-  argv.push_back(program.data());
-  std::vector<std::string> copies = args;
-  for (std::string& a : copies) argv.push_back(a.data());
-  argv.push_back(nullptr);
-
-  const pid_t pid = fork();
-  if (pid == 0) {
-    const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (out < 0 || err < 0 || chdir(dir.c_str()) != 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0) {
-      _exit(126);
-    }
-    unsetenv("VERSION_CONTROL");
-    unsetenv("SIMPLE_BACKUP_SUFFIX");
-    for (const auto& [name, value] : env) setenv(name.c_str(), value.c_str(), 1);
-    execv(argv[0], argv.data());
-    _exit(127);
-  }
-  RunResult run;
-  int wstatus = 0;
-  if (pid > 0 && waitpid(pid, &wstatus, 0) == pid && WIFEXITED(wstatus)) {
-    run.status = WEXITSTATUS(wstatus);
-  }
-  run.out = ReadFile(outPath);
-  run.err = ReadFile(errPath);
-  fs::remove(outPath);
-  fs::remove(errPath);
-  return run;
-}
-
-class CliProcessTest : public testing::TestWithParam<CliCase> {
-protected:
-  void SetUp() override {
-    std::string tmpl = (fs::temp_directory_path() / "qmt_cli_test.XXXXXX").string();
-    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-    dir_ = tmpl;
-  }
-  void TearDown() override {
-    std::error_code ec;
-    for (const auto& entry : fs::recursive_directory_iterator(dir_, ec)) {
-      fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add, ec);
-    }
-    fs::remove_all(dir_, ec);
-  }
-  fs::path dir_;
-};
-
-TEST_P(CliProcessTest, Runs) {
-  const CliCase& c = GetParam();
-  for (const auto& [name, bytes] : c.files) WriteFile(dir_ / name, bytes);
-  if (c.setup) c.setup(dir_);
-  Files expected = Snapshot(dir_);
-  for (const auto& [name, bytes] : c.after) expected[name] = bytes;
-
-  const RunResult run = RunQmt(dir_, c.args, c.env);
-
-  EXPECT_EQ(run.status, c.status);
-  if (c.outIsPart) {
-    EXPECT_NE(run.out.find(c.out), std::string::npos) << run.out;
-  } else {
-    EXPECT_EQ(run.out, c.out);
-  }
-  if (c.errIsPart) {
-    EXPECT_NE(run.err.find(c.err), std::string::npos) << run.err;
-    // A usage error says where to find help on a line of its own.
-    const bool usage = c.status == 2;
-    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), usage ? 2 : 1) << run.err;
-    if (usage) EXPECT_TRUE(run.err.ends_with(TryHelp)) << run.err;
-  } else {
-    EXPECT_EQ(run.err, c.err);
-  }
-  EXPECT_EQ(Snapshot(dir_), expected);
-}
-
-std::string CaseName(const testing::TestParamInfo<CliCase>& info) { return info.param.name; }
 
 void MakeReadOnly(const fs::path& dir) { chmod((dir / "t.sav").c_str(), 0444); }
 const std::string ReadOnly = "qmt: cannot open 't.sav' for writing: Permission denied\n";

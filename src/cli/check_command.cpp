@@ -1,10 +1,5 @@
 // check: loads each project file and reports its error and its warnings.
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 
 #include "cli/commands.h"
@@ -13,34 +8,6 @@
 #include "cli/project_load.h"
 
 namespace {
-
-// True when some byte other than zero follows the zero byte at `zeroAt` of
-// the file `path` (the loader stops reading there). Holes of a sparse file
-// are passed over unread; a file that cannot be read says no.
-bool TextAfterZero(const std::string& path, uint64_t zeroAt) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-  if (fd < 0) return false;
-  struct stat st {};
-  bool found = false;
-  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<uint64_t>(st.st_size) > zeroAt) {
-    char buffer[64 << 10];
-    auto at = static_cast<off_t>(zeroAt);
-    // The loader read up to the zero byte: it must still be there.
-    bool zero = ::pread(fd, buffer, 1, at) == 1 && buffer[0] == '\0';
-    ++at;
-    while (zero && !found && at < st.st_size) {
-      const off_t data = ::lseek(fd, at, SEEK_DATA);
-      if (data < 0) break;  // only a hole is left (or the file shrank)
-      const ssize_t n = ::pread(fd, buffer, sizeof buffer, data);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) break;
-      found = std::any_of(buffer, buffer + n, [](char c) { return c != '\0'; });
-      at = data + n;
-    }
-  }
-  ::close(fd);
-  return found;
-}
 
 struct FileResult {
   bool loads = false;

@@ -1,5 +1,10 @@
 #include "cli/project_warnings.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <algorithm>
 #include <array>
 
@@ -205,4 +210,29 @@ void WarningObserver::Finish(bool loaded, bool textAfterZero) {
   std::stable_sort(warnings_.begin(), warnings_.end(), [](const Diagnostic& a, const Diagnostic& b) {
     return (a.line == 0 ? INT32_MAX : a.line) < (b.line == 0 ? INT32_MAX : b.line);
   });
+}
+
+bool TextAfterZero(const std::string& path, uint64_t zeroAt) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) return false;
+  struct stat st {};
+  bool found = false;
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<uint64_t>(st.st_size) > zeroAt) {
+    char buffer[64 << 10];
+    auto at = static_cast<off_t>(zeroAt);
+    // The loader read up to the zero byte: it must still be there.
+    bool zero = ::pread(fd, buffer, 1, at) == 1 && buffer[0] == '\0';
+    ++at;
+    while (zero && !found && at < st.st_size) {
+      const off_t data = ::lseek(fd, at, SEEK_DATA);
+      if (data < 0) break;  // only a hole is left (or the file shrank)
+      const ssize_t n = ::pread(fd, buffer, sizeof buffer, data);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      found = std::any_of(buffer, buffer + n, [](char c) { return c != '\0'; });
+      at = data + n;
+    }
+  }
+  ::close(fd);
+  return found;
 }

@@ -65,3 +65,9 @@ private:
   bool allHighUtf8_ = true;
   int firstBadCp932Line_ = 0;
 };
+
+// True when some byte other than zero follows the zero byte at `zeroAt` of
+// the file `path`, where the loader stopped reading (WarningObserver::
+// TextBytes). Holes of a sparse file are passed over unread; a file that
+// cannot be read, or no longer holds that zero byte, says no.
+bool TextAfterZero(const std::string& path, uint64_t zeroAt);
