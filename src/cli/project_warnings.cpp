@@ -48,10 +48,6 @@ std::string_view NearDirective(std::string_view line) {
   return {};
 }
 
-bool HasHighBytes(std::string_view s) {
-  return std::any_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
-}
-
 std::string Quoted(std::string_view bytes) { return "\"" + ShownName(bytes) + "\""; }
 
 std::string FlagNumber(int page, int flag) { return std::to_string(page) + ":" + std::to_string(flag); }
@@ -160,7 +156,15 @@ void WarningObserver::DocSection(int line, int page, int first, int end, bool cl
          "document section without \"#eodoc\": every line to the end of the file is document text, "
          "directives included");
   }
-  for (int i = first; i < end; ++i) ShownText(i, Line(i));
+  if (end > first) {
+    // The section's lines as one piece of the text, line ends included:
+    // none of them is a byte that the checks below look for, and a
+    // character cut by a line end is invalid either way.
+    const char* from = Line(first).data();
+    const std::string_view text = lines_->Text().bytes;
+    const char* to = end < lines_->Count() ? Line(end).data() : text.data() + text.size();
+    ShownTexts(first, end, std::string_view(from, static_cast<size_t>(to - from)));
+  }
 }
 
 void WarningObserver::EndLine(int line) {
@@ -174,10 +178,33 @@ void WarningObserver::EndLine(int line) {
   }
 }
 
-void WarningObserver::ShownText(int line, std::string_view bytes) {
-  if (firstBadCp932Line_ == 0 && !IsValidCp932(bytes)) firstBadCp932Line_ = line + 1;
-  if (!HasHighBytes(bytes)) return;
-  if (firstHighLine_ == 0) firstHighLine_ = line + 1;
+void WarningObserver::ShownText(int line, std::string_view bytes) { ShownTexts(line, line + 1, bytes); }
+
+void WarningObserver::ShownTexts(int first, int end, std::string_view bytes) {
+  // The line of lines [first, end) that holds the byte at `at`.
+  const auto lineAt = [&](size_t at) {
+    const char* p = bytes.data() + at;
+    int lo = first;
+    int hi = end - 1;
+    while (lo < hi) {
+      const int mid = lo + (hi - lo + 1) / 2;
+      if (Line(mid).data() <= p) {
+        lo = mid;
+      } else {
+        hi = mid - 1;
+      }
+    }
+    return lo;
+  };
+  if (firstBadCp932Line_ == 0) {
+    const size_t bad = FindInvalidCp932(bytes);
+    if (bad != std::string_view::npos) firstBadCp932Line_ = (end - first == 1 ? first : lineAt(bad)) + 1;
+  }
+  if (firstHighLine_ == 0) {
+    const size_t high = FindHighByte(bytes);
+    if (high == std::string_view::npos) return;
+    firstHighLine_ = (end - first == 1 ? first : lineAt(high)) + 1;
+  }
   if (allHighUtf8_ && !IsValidUtf8(bytes)) allHighUtf8_ = false;
 }
 

@@ -48,6 +48,9 @@ private:
   void Warn(int line, const char* code, std::string message);
   // A text the window shows: a title, a credit, a name or a document line.
   void ShownText(int line, std::string_view bytes);
+  // Lines [first, end) that the window shows, as the one piece of the text
+  // `bytes` that they cover.
+  void ShownTexts(int first, int end, std::string_view bytes);
   std::string_view Line(int line) const;
 
   const TStringList* lines_ = nullptr;  // only while the load runs

@@ -1,5 +1,8 @@
 #include "cli/utf8.h"
 
+#include <cstdint>
+#include <cstring>
+
 size_t Utf8SequenceLength(std::string_view s) {
   const auto b = [&](size_t i) { return static_cast<unsigned char>(s[i]); };
   const unsigned char c = b(0);
@@ -35,11 +38,27 @@ size_t Utf8SequenceLength(std::string_view s) {
   return n;
 }
 
+size_t FindHighByte(std::string_view text) {
+  const size_t n = text.size();
+  size_t i = 0;
+  // A word at a time, as FindInvalidCp932 goes over ASCII.
+  for (uint64_t word = 0; i + 8 <= n; i += 8) {
+    std::memcpy(&word, text.data() + i, 8);
+    if ((word & 0x8080808080808080u) != 0) break;
+  }
+  for (; i < n; ++i) {
+    if (static_cast<unsigned char>(text[i]) >= 0x80) return i;
+  }
+  return std::string_view::npos;
+}
+
 bool IsValidUtf8(std::string_view text) {
   for (size_t i = 0; i < text.size();) {
     // ASCII runs are the common case: no sequence to look at.
     if (static_cast<unsigned char>(text[i]) < 0x80) {
-      ++i;
+      const size_t high = FindHighByte(text.substr(i));
+      if (high == std::string_view::npos) return true;
+      i += high;
       continue;
     }
     const size_t n = Utf8SequenceLength(text.substr(i));
