@@ -5,10 +5,12 @@
 // without the observer.
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
 #include "cli/project_warnings.h"
+#include "platform/cp932.h"
 #include "project_test_support.h"
 
 namespace {
@@ -176,6 +178,27 @@ const WarningCase Cases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Rules, WarningTest, testing::ValuesIn(Cases),
                          [](const auto& info) { return info.param.name; });
+
+// The quick scan for bytes code page 932 does not define finds what the
+// decoder shows as U+FFFD, at the same place, whatever runs of ASCII stand
+// around it.
+TEST(Cp932ScanTest, FindsWhatTheDecoderReplaces) {
+  std::mt19937 random(7);
+  const std::string alphabet("abc \n\x81\x40\x96\xF2\xB1\xA0\x80\xFD\x85\x9F", 15);
+  for (int round = 0; round < 20000; ++round) {
+    std::string text(random() % 40, 'x');
+    for (char& c : text) {
+      if (random() % 4 == 0) c = alphabet[random() % alphabet.size()];
+    }
+    const size_t bad = FindInvalidCp932(text);
+    const bool replaced = Cp932ToUtf8(text).find("\xEF\xBF\xBD") != std::string::npos;
+    ASSERT_EQ(bad == std::string::npos, !replaced) << testing::PrintToString(text);
+    if (bad != std::string::npos) {
+      EXPECT_TRUE(IsValidCp932(text.substr(0, bad))) << testing::PrintToString(text);
+      EXPECT_FALSE(IsValidCp932(text.substr(bad))) << testing::PrintToString(text);
+    }
+  }
+}
 
 // A sparse file: the text after the zero byte lies far beyond a hole, and
 // is found without reading the hole.
