@@ -243,13 +243,13 @@ double Now() {
   return duration<double>(steady_clock::now().time_since_epoch()).count();
 }
 
-double TimeProcess(const std::vector<std::string>& argv, int expectStatus) {
+double TimeProcess(const std::vector<std::string>& argv, int expectStatus, const std::string& output) {
   std::vector<char*> args;
   for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   const double start = Now();
   pid_t pid = 0;
   const int rc = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ);

@@ -34,10 +34,12 @@ std::string MakeFlagProject(int64_t span);
 // A file of `bytes` bytes, really written (not sparse).
 void MakeFilledFile(const std::string& path, int64_t bytes);
 
-// Runs argv[0] (a path) with its arguments, standard output to /dev/null,
-// and returns the wall-clock seconds until it ended. Fails the program when
-// the child cannot start or ends with another status than `expectStatus`.
-double TimeProcess(const std::vector<std::string>& argv, int expectStatus = 0);
+// Runs argv[0] (a path) with its arguments, standard output to `output`
+// (emptied first), and returns the wall-clock seconds until it ended. Fails
+// the program when the child cannot start or ends with another status than
+// `expectStatus`.
+double TimeProcess(const std::vector<std::string>& argv, int expectStatus = 0,
+                   const std::string& output = "/dev/null");
 
 // Wall-clock seconds of a monotonic clock.
 double Now();

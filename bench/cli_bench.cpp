@@ -1,8 +1,10 @@
 // qmt as scripts run it: "qmt check" on a 256 MiB project file against a
 // program that reads the same file into fresh memory and counts its lines
-// (read_count_floor), and "qmt apply --all" with 256 flags into a
-// 1 MiB and a 1 GiB target, whose times must be the same. Each run is a
-// fresh process; the files are in the page cache after the first run.
+// (read_count_floor), "qmt apply --all" with 256 flags into a 1 MiB and a
+// 1 GiB target, whose times must be the same, and "qmt diff" of two 256
+// MiB saves that differ in one byte of a thousand against "cmp -l" on the
+// same pair, with its peak memory. Each run is a fresh process; the files
+// are in the page cache after the first run.
 #include <benchmark/benchmark.h>
 
 #include <map>
@@ -64,6 +66,52 @@ void BM_QmtCheck(benchmark::State& state) {
   state.counters["vs_floor"] = checkTotal / floorTotal;
 }
 
+// Two saves of `mib` MiB; the second differs from the first in every
+// thousandth byte.
+std::pair<std::string, std::string> DiffFiles(int64_t mib) {
+  static std::map<int64_t, std::pair<std::string, std::string>> files;
+  auto& f = files[mib];
+  if (f.first.empty()) {
+    const std::string base = bench::ScratchDir() + "/diff-" + std::to_string(mib) + "mib";
+    f = {base + ".old", base + ".new"};
+    std::string bytes(static_cast<size_t>(mib * MiB), '\0');
+    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 31 + 7);
+    bench::WriteFile(f.first, bytes);
+    for (size_t i = 0; i < bytes.size(); i += 1000) bytes[i] = static_cast<char>(~bytes[i]);
+    bench::WriteFile(f.second, bytes);
+  }
+  return f;
+}
+
+// Each iteration runs "cmp -l" and then qmt diff on the same pair, both
+// listing every differing byte (status 1) into a file (cmp only compares
+// when its output is /dev/null); the row's time is qmt diff's, "floor_ms"
+// cmp's and "vs_floor" the ratio of the two totals. "peak_mib" is qmt
+// diff's peak resident set in one more run, through peak_rss.
+void BM_QmtDiff(benchmark::State& state) {
+  const auto [oldPath, newPath] = DiffFiles(state.range(0));
+  const std::string listing = bench::ScratchDir() + "/diff-listing";
+  const std::vector<std::string> diff = {QMT_CLI_PATH, "diff", oldPath, newPath};
+  const std::vector<std::string> floor = {"/usr/bin/cmp", "-l", oldPath, newPath};
+  bench::TimeProcess(diff, 1, listing);  // warm the page cache and the binaries
+  bench::TimeProcess(floor, 1, listing);
+  double diffTotal = 0;
+  double floorTotal = 0;
+  for (auto _ : state) {
+    floorTotal += bench::TimeProcess(floor, 1, listing);
+    const double d = bench::TimeProcess(diff, 1, listing);
+    diffTotal += d;
+    state.SetIterationTime(d);
+  }
+  state.counters["floor_ms"] = 1e3 * floorTotal / static_cast<double>(state.iterations());
+  state.counters["vs_floor"] = diffTotal / floorTotal;
+  const std::string peakFile = bench::ScratchDir() + "/diff-peak";
+  std::vector<std::string> measured = {QMT_PEAK_RSS_PATH, peakFile};
+  measured.insert(measured.end(), diff.begin(), diff.end());
+  bench::TimeProcess(measured, 1, listing);
+  state.counters["peak_mib"] = std::stod(bench::ReadFile(peakFile)) / 1024;
+}
+
 void BM_QmtApplyAll(benchmark::State& state) {
   const auto [project, target] = ApplyFiles(state.range(0));
   TimeRuns(state, {QMT_CLI_PATH, "apply", "--all", project, target});
@@ -81,6 +129,7 @@ int main(int argc, char** argv) {
   const int64_t checkMiB = bench::Smoke() ? 1 : 256;
   const int64_t bigTarget = bench::Smoke() ? 16 : 1024;
   benchmark::RegisterBenchmark("QmtCheck", BM_QmtCheck)->ArgName("MiB")->Arg(checkMiB)->Apply(Tune);
+  benchmark::RegisterBenchmark("QmtDiff", BM_QmtDiff)->ArgName("MiB")->Arg(checkMiB)->Apply(Tune);
   benchmark::RegisterBenchmark("QmtApplyAll", BM_QmtApplyAll)->ArgName("target_MiB")->Arg(1)->Arg(bigTarget)->Apply(Tune);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

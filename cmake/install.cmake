@@ -4,10 +4,12 @@
 #   cpack --config build/default/CPackConfig.cmake       (qmtedit_VERSION_ARCH.deb)
 #
 # bin/qmtedit, bin/qmt; share/applications/qmtedit.desktop and the MIME type
-# of project files (share/mime/packages/qmtedit.xml); the icon in
+# of project files (share/mime/packages/qmtedit.xml); the AppStream metainfo
+# (share/metainfo/org.example.qmtedit.metainfo.xml); the icon in
 # share/icons/hicolor at 32x32 and 128x128, made from the program's own icon;
-# man pages qmtedit.1 and qmt.1; the README and the sample project under
-# share/doc/qmtedit.
+# man pages qmtedit.1 and qmt.1; the bash completion of qmt
+# (share/bash-completion/completions/qmt); the README and the sample project
+# under share/doc/qmtedit.
 
 include(GNUInstallDirs)
 
@@ -48,11 +50,15 @@ endforeach()
 
 add_custom_target(qmt_desktop_files ALL DEPENDS ${qmt_icons} ${qmt_man_pages})
 
-# --- Desktop entry, MIME type, documentation.
+# --- Desktop entry, MIME type, metainfo, completion, documentation.
 install(FILES ${PROJECT_SOURCE_DIR}/share/applications/qmtedit.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${PROJECT_SOURCE_DIR}/share/mime/packages/qmtedit.xml
         DESTINATION ${CMAKE_INSTALL_DATADIR}/mime/packages)
+install(FILES ${PROJECT_SOURCE_DIR}/share/metainfo/org.example.qmtedit.metainfo.xml
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+install(FILES ${PROJECT_SOURCE_DIR}/share/bash-completion/completions/qmt
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
 install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(FILES ${PROJECT_SOURCE_DIR}/examples/sample.qmt ${PROJECT_SOURCE_DIR}/examples/sample.sav
         DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)

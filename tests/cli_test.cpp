@@ -28,11 +28,14 @@
 #include "cli/refs.h"
 #include "cli/shown_text.h"
 #include "cli/values.h"
+#include "cli_process.h"
 #include "platform/cp932.h"
 
 namespace fs = std::filesystem;
 
 namespace {
+
+using namespace qmt_cli_test;
 
 // ---------------------------------------------------------------- values
 
@@ -413,19 +416,6 @@ TEST(WritePlanTest, RefusesWhatWouldNotBeWrittenAsAsked) {
 
 // ------------------------------------------------------- qmt as a process
 
-// The example project of the manual.
-const std::string Example =
-    "#title\nExample patch set\n#copy\nmade for the manual\n"
-    "#tab\nItems\nPotion count\n256\nKey found\n$1A0\n"
-    "#doc\nValues are raw bytes.\n\nKey found: 1 means found.\n#eodoc\n"
-    "#tab\nStory\nChapter\n0x200\n#end\n";
-
-// A project on an 8-byte target; page 1's second flag shares page 0's
-// first offset. CR LF line ends.
-const std::string Small =
-    "#tab\r\nItems\r\nPotion\r\n2\r\nKey\r\n$5\r\n"
-    "#tab\r\nStory\r\nChapter\r\n0x7\r\nSame as potion\r\n2\r\n#end\r\n";
-
 // Code page 932: title テスト, page ｱｲﾃﾑ, flags 薬 and one with a byte that
 // code page 932 does not define (0xA0).
 const std::string Japanese =
@@ -442,7 +432,6 @@ const std::string NumberNames = "#tab\n1\nf\n1\n#tab\n2\ng\n2\n#end\n";
 const std::string Controls =
     "#title\n\x1b]0;owned\x07\n#tab\nP\x1b[2J\n\tf\x7f\n1\n#doc\n\x1b[31mred\n#eodoc\n#end\n";
 
-const std::string Target = "ABCDEFGH";
 const std::string Big(1024, '\0');
 
 std::string Repeat(int n, const std::function<std::string(int)>& part) {
@@ -460,8 +449,9 @@ const std::string SeventeenFlags =
 const std::string BadOffsetMessage =
     "ﾌﾟﾛｼﾞｪｸﾄﾌｧｲﾙの文法に異常があります。 ｵﾌｾｯﾄが整数ではありません。";
 const std::string EndOfFileMessage = "ﾌﾟﾛｼﾞｪｸﾄﾌｧｲﾙの終端に達しました。";
-const std::string OpenFailed = "ﾀｰｹﾞｯﾄﾌｧｲﾙが開けませんでした。";
-const std::string WriteFailed = "ﾀｰｹﾞｯﾄﾌｧｲﾙに書き込めませんでした。";
+// Load errors as qmt prints them: the window's message after the words.
+const std::string BadOffset = "error: the offset is not a whole number from 0 to 2147483647 (" + BadOffsetMessage + ")";
+const std::string EndOfFile = "error: the file ends inside a page section (" + EndOfFileMessage + ")";
 
 const std::string ExampleShow =
     "title: Example patch set\n"
@@ -483,136 +473,9 @@ const std::string ExampleJson =
     R"("offset": 512}], "doc": []}]})"
     "\n";
 
-using Files = std::map<std::string, std::string>;
-
-struct CliCase {
-  std::string name{};
-  std::vector<std::string> args{};
-  Files files{};  // in the case's own folder, which is the working folder
-  int status = 0;
-  std::string out{};
-  bool outIsPart = false;  // `out` need only appear within standard output
-  std::string err{};
-  bool errIsPart = false;  // `err` need only appear within standard error, one line
-  // Files that must differ from what `files` gave them, or appear: their
-  // bytes afterwards. Every other file must be left as it was, and no
-  // other file may appear.
-  Files after{};
-  std::function<void(const fs::path&)> setup{};
-  Files env{};  // set for qmt; VERSION_CONTROL and SIMPLE_BACKUP_SUFFIX are unset otherwise
-};
-
-void PrintTo(const CliCase& c, std::ostream* os) { *os << c.name; }
-
-void WriteFile(const fs::path& path, const std::string& bytes) {
-  std::ofstream f(path, std::ios::binary);
-  f << bytes;
-  ASSERT_TRUE(f.good()) << path;
-}
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream f(path, std::ios::binary);
-  std::ostringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
-
-// Regular files of the folder and their bytes.
-Files Snapshot(const fs::path& dir) {
-  Files files;
-  for (const auto& entry : fs::directory_iterator(dir)) {
-    if (entry.is_regular_file()) files[entry.path().filename().string()] = ReadFile(entry.path());
-  }
-  return files;
-}
-
-struct RunResult {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
-
-// Runs the built qmt in `dir` with `args`, standard output and error going
-// to files outside that folder.
-RunResult RunQmt(const fs::path& dir, const std::vector<std::string>& args, const Files& env = {}) {
-  const fs::path outPath = dir.parent_path() / (dir.filename().string() + ".out");
-  const fs::path errPath = dir.parent_path() / (dir.filename().string() + ".err");
-  std::vector<char*> argv;
-  std::string program = QMT_CLI_PATH;
-  argv.push_back(program.data());
-  std::vector<std::string> copies = args;
-  for (std::string& a : copies) argv.push_back(a.data());
-  argv.push_back(nullptr);
-
-  const pid_t pid = fork();
-  if (pid == 0) {
-    const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (out < 0 || err < 0 || chdir(dir.c_str()) != 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0) {
-      _exit(126);
-    }
-    unsetenv("VERSION_CONTROL");
-    unsetenv("SIMPLE_BACKUP_SUFFIX");
-    for (const auto& [name, value] : env) setenv(name.c_str(), value.c_str(), 1);
-    execv(argv[0], argv.data());
-    _exit(127);
-  }
-  RunResult run;
-  int wstatus = 0;
-  if (pid > 0 && waitpid(pid, &wstatus, 0) == pid && WIFEXITED(wstatus)) {
-    run.status = WEXITSTATUS(wstatus);
-  }
-  run.out = ReadFile(outPath);
-  run.err = ReadFile(errPath);
-  fs::remove(outPath);
-  fs::remove(errPath);
-  return run;
-}
-
-class CliProcessTest : public testing::TestWithParam<CliCase> {
-protected:
-  void SetUp() override {
-    std::string tmpl = (fs::temp_directory_path() / "qmt_cli_test.XXXXXX").string();
-    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-    dir_ = tmpl;
-  }
-  void TearDown() override {
-    std::error_code ec;
-    for (const auto& entry : fs::recursive_directory_iterator(dir_, ec)) {
-      fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add, ec);
-    }
-    fs::remove_all(dir_, ec);
-  }
-  fs::path dir_;
-};
-
-TEST_P(CliProcessTest, Runs) {
-  const CliCase& c = GetParam();
-  for (const auto& [name, bytes] : c.files) WriteFile(dir_ / name, bytes);
-  if (c.setup) c.setup(dir_);
-  Files expected = Snapshot(dir_);
-  for (const auto& [name, bytes] : c.after) expected[name] = bytes;
-
-  const RunResult run = RunQmt(dir_, c.args, c.env);
-
-  EXPECT_EQ(run.status, c.status);
-  if (c.outIsPart) {
-    EXPECT_NE(run.out.find(c.out), std::string::npos) << run.out;
-  } else {
-    EXPECT_EQ(run.out, c.out);
-  }
-  if (c.errIsPart) {
-    EXPECT_NE(run.err.find(c.err), std::string::npos) << run.err;
-    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << "one line: " << run.err;
-  } else {
-    EXPECT_EQ(run.err, c.err);
-  }
-  EXPECT_EQ(Snapshot(dir_), expected);
-}
-
-std::string CaseName(const testing::TestParamInfo<CliCase>& info) { return info.param.name; }
 
 void MakeReadOnly(const fs::path& dir) { chmod((dir / "t.sav").c_str(), 0444); }
+const std::string ReadOnly = "qmt: cannot open 't.sav' for writing: Permission denied\n";
 
 std::vector<std::string> Args(std::initializer_list<std::string> a) { return a; }
 
@@ -624,7 +487,7 @@ CliCase Usage(std::string name, std::vector<std::string> args, std::string err, 
   c.args = std::move(args);
   c.files = {{"s.qmt", Small}, {"a.qmt", Awkward}, {"t.sav", Target}};
   c.status = 2;
-  c.err = std::move(err);
+  c.err = part ? std::move(err) : std::move(err) + TryHelp;
   c.errIsPart = part;
   return c;
 }
@@ -636,38 +499,49 @@ const CliCase ProcessCases[] = {
     {.name = "ApplyHelp", .args = {"apply", "--help"}, .out = "--dry-run", .outIsPart = true},
     {.name = "NoSubcommand", .args = {}, .status = 2, .err = "qmt: ", .errIsPart = true},
     {.name = "UnknownSubcommand", .args = {"frob", "x"}, .status = 2,
-     .err = "qmt: unknown subcommand \"frob\": expected check, show, read or apply\n"},
+     .err = "qmt: unknown subcommand \"frob\": expected check, show, read, apply or diff\n" + TryHelp},
     {.name = "UnknownOption", .args = {"show", "--nope", "p.qmt"}, .files = {{"p.qmt", Example}},
      .status = 2, .err = "--nope", .errIsPart = true},
     {.name = "MissingArgument", .args = {"read", "p.qmt"}, .files = {{"p.qmt", Example}},
      .status = 2, .err = "TARGET", .errIsPart = true},
 
     // --- check
-    {.name = "CheckSilentWhenAllLoad", .args = {"check", "a.qmt", "b.qmt", "c.qmt"},
-     .files = {{"a.qmt", Example}, {"b.qmt", Small}, {"c.qmt", ""}}},
+    {.name = "CheckSilentWhenAllLoadWithoutWarnings", .args = {"check", "a.qmt", "b.qmt"},
+     .files = {{"a.qmt", Example}, {"b.qmt", NumberNames}}},
+    // warnings alone fail only with --strict; --quiet leaves errors only
+    {.name = "CheckWarningsPassUnlessStrict", .args = {"check", "s.qmt", "e.qmt"},
+     .files = {{"s.qmt", Small}, {"e.qmt", ""}},
+     .err = "s.qmt:12: warning: flag 1:1 has the offset 2 (0x2) of flag 0:0; both write the same byte "
+            "[duplicate-offset]\ne.qmt: warning: the project declares no page [no-pages]\n"},
+    {.name = "CheckStrict", .args = {"check", "--strict", "e.qmt"}, .files = {{"e.qmt", ""}}, .status = 1,
+     .err = "e.qmt: warning: the project declares no page [no-pages]\n"},
+    {.name = "CheckStrictQuiet", .args = {"check", "--strict", "-q", "e.qmt", "a.qmt"},
+     .files = {{"e.qmt", ""}, {"a.qmt", Example}}, .status = 1},
+    {.name = "CheckQuietShowsErrors", .args = {"check", "--quiet", "e.qmt", "b.qmt"},
+     .files = {{"e.qmt", "#tab\n#tab\nF\n1\n"}, {"b.qmt", "#tab\nP\nF\n$\n#end\n"}}, .status = 1,
+     .err = "e.qmt:4: " + EndOfFile + "\nb.qmt:4: " + BadOffset + "\n"},
     {.name = "CheckReportsEachFailingFile",
      .args = {"check", "eof.qmt", "good.qmt", "missing.qmt", "offset.qmt"},
      .files = {{"eof.qmt", "#tab\nP\nF\n1\n"}, {"good.qmt", Example},
                {"offset.qmt", "#title\nT\n#tab\nP\nF\n12x\n#end\n"}},
      .status = 1,
-     .err = "eof.qmt:4: " + EndOfFileMessage + "\n" +
-            "missing.qmt: ﾌｧｲﾙ missing.qmt は開けません.\n" + "offset.qmt:6: " + BadOffsetMessage +
-            "\n"},
+     .err = "eof.qmt:4: " + EndOfFile + "\n" + "qmt: cannot open 'missing.qmt': No such file or directory\n" +
+            "offset.qmt:6: " + BadOffset + "\n"},
     {.name = "CheckNegativeOffset", .args = {"check", "n.qmt"},
      .files = {{"n.qmt", "#tab\nP\nA\n1\nB\n-1\n#end\n"}}, .status = 1,
-     .err = "n.qmt:6: " + BadOffsetMessage + "\n"},
+     .err = "n.qmt:6: " + BadOffset + "\n"},
     {.name = "CheckEmptyLineBeforeOffset", .args = {"check", "n.qmt"},
      .files = {{"n.qmt", "#tab\nP\nA\n\n1\n#end\n"}}, .status = 1,
-     .err = "n.qmt:4: " + BadOffsetMessage + "\n"},
+     .err = "n.qmt:4: " + BadOffset + "\n"},
     {.name = "CheckPageNameRunsOut", .args = {"check", "n.qmt"},
      .files = {{"n.qmt", "#title\nT\n#tab\n\n\n"}}, .status = 1,
-     .err = "n.qmt:5: " + EndOfFileMessage + "\n"},
+     .err = "n.qmt:5: " + EndOfFile + "\n"},
     {.name = "CheckSeventeenthPage", .args = {"check", "n.qmt"}, .files = {{"n.qmt", SeventeenPages}},
-     .status = 1, .err = "n.qmt:34: これ以上ﾍﾟｰｼﾞﾃﾞｰﾀは増やせません。\n"},
+     .status = 1, .err = "n.qmt:34: error: a 17th page: a project holds at most 16 (これ以上ﾍﾟｰｼﾞﾃﾞｰﾀは増やせません。)\n"},
     {.name = "CheckSeventeenthFlag", .args = {"check", "n.qmt"}, .files = {{"n.qmt", SeventeenFlags}},
-     .status = 1, .err = "n.qmt:35: これ以上ﾌﾗｸﾞﾃﾞｰﾀは増やせません。\n"},
+     .status = 1, .err = "n.qmt:35: error: a 17th flag in one page: a page holds at most 16 (これ以上ﾌﾗｸﾞﾃﾞｰﾀは増やせません。)\n"},
     {.name = "CheckFolder", .args = {"check", "."}, .status = 1,
-     .err = ".: ﾌｧｲﾙ . は開けません.\n"},
+     .err = "qmt: cannot open '.': Is a directory\n"},
 
     // --- show
     {.name = "ShowText", .args = {"show", "p.qmt"}, .files = {{"p.qmt", Example}}, .out = ExampleShow},
@@ -687,7 +561,7 @@ const CliCase ProcessCases[] = {
             "\n"},
     {.name = "ShowFailedLoadPrintsNothing", .args = {"show", "--json", "p.qmt"},
      .files = {{"p.qmt", "#tab\nP\nF\n$\n#end\n"}}, .status = 1,
-     .err = "p.qmt:4: " + BadOffsetMessage + "\n"},
+     .err = "p.qmt:4: " + BadOffset + "\n"},
 
     // --- read
     {.name = "ReadText", .args = {"read", "s.qmt", "t.sav"},
@@ -711,12 +585,12 @@ const CliCase ProcessCases[] = {
             "\n",
      .setup = MakeReadOnly},
     {.name = "ReadMissingTarget", .args = {"read", "s.qmt", "none.sav"}, .files = {{"s.qmt", Small}},
-     .status = 1, .err = "none.sav: " + OpenFailed + "\n"},
+     .status = 1, .err = "qmt: cannot open 'none.sav': No such file or directory\n"},
     {.name = "ReadFolderTarget", .args = {"read", "s.qmt", "."}, .files = {{"s.qmt", Small}},
-     .status = 1, .err = ".: " + OpenFailed + "\n"},
+     .status = 1, .err = "qmt: cannot open '.': Is a directory\n"},
     {.name = "ReadFailedLoad", .args = {"read", "s.qmt", "t.sav"},
      .files = {{"s.qmt", "#tab\nP\n"}, {"t.sav", Target}}, .status = 1,
-     .err = "s.qmt:2: " + EndOfFileMessage + "\n"},
+     .err = "s.qmt:2: " + EndOfFile + "\n"},
 
     // --- apply: what is written
     {.name = "ApplyByNumbers", .args = {"apply", "s.qmt", "t.sav", "--set", "0:1=0x0a", "--set", "1:0=$ff"},
@@ -751,7 +625,7 @@ const CliCase ProcessCases[] = {
      .files = {{"s.qmt", "#tab\nP\nA\n9\nB\n7\nC\n9\n#end\n"}, {"t.sav", "ABC"}},
      .out = "9 past end -> 0\n7 0 -> 0\n9 0 -> 0\n"},
     {.name = "DryRunRefusesReadOnly", .args = {"apply", "s.qmt", "t.sav", "--all", "--dry-run"},
-     .files = {{"s.qmt", Small}, {"t.sav", Target}}, .status = 1, .err = "t.sav: " + OpenFailed + "\n",
+     .files = {{"s.qmt", Small}, {"t.sav", Target}}, .status = 1, .err = ReadOnly,
      .setup = MakeReadOnly},
     {.name = "BackupIsExactCopy", .args = {"apply", "s.qmt", "t.sav", "--set", "0:0=0x21", "--backup"},
      .files = {{"s.qmt", Small}, {"t.sav", std::string("\0\r\n\x1a\xff" "FGH", 8)}},
@@ -769,11 +643,11 @@ const CliCase ProcessCases[] = {
     // --- apply: the end of the file
     {.name = "PastEndRefused", .args = {"apply", "s.qmt", "t.sav", "--all"},
      .files = {{"s.qmt", Small}, {"t.sav", "ABCDEF"}}, .status = 1,
-     .err = "t.sav: flag 1:0 \"Story/Chapter\" at offset 7 (0x7) lies at or beyond the end of the "
+     .err = "qmt: t.sav: flag 1:0 \"Story/Chapter\" at offset 7 (0x7) lies at or beyond the end of the "
             "file (6 bytes); --grow allows it\n"},
     {.name = "PastEndRefusedBeforeBackup", .args = {"apply", "s.qmt", "t.sav", "--all", "--backup"},
      .files = {{"s.qmt", Small}, {"t.sav", "ABCDEF"}}, .status = 1,
-     .err = "t.sav: flag 1:0 \"Story/Chapter\" at offset 7 (0x7) lies at or beyond the end of the "
+     .err = "qmt: t.sav: flag 1:0 \"Story/Chapter\" at offset 7 (0x7) lies at or beyond the end of the "
             "file (6 bytes); --grow allows it\n"},
     {.name = "AtEndRefused", .args = {"apply", "s.qmt", "t.sav", "--set", "1:0=1"},
      .files = {{"s.qmt", Small}, {"t.sav", "ABCDEFG"}}, .status = 1,
@@ -783,29 +657,30 @@ const CliCase ProcessCases[] = {
 
     // --- apply: targets that cannot be written
     {.name = "ReadOnlyTarget", .args = {"apply", "s.qmt", "t.sav", "--all"},
-     .files = {{"s.qmt", Small}, {"t.sav", Target}}, .status = 1, .err = "t.sav: " + OpenFailed + "\n",
+     .files = {{"s.qmt", Small}, {"t.sav", Target}}, .status = 1, .err = ReadOnly,
      .setup = MakeReadOnly},
     {.name = "MissingTargetNotCreated", .args = {"apply", "s.qmt", "none.sav", "--all", "--grow"},
-     .files = {{"s.qmt", Small}}, .status = 1, .err = "none.sav: " + OpenFailed + "\n"},
+     .files = {{"s.qmt", Small}}, .status = 1,
+     .err = "qmt: cannot open 'none.sav' for writing: No such file or directory\n"},
     {.name = "FolderTarget", .args = {"apply", "s.qmt", ".", "--all", "--grow"},
-     .files = {{"s.qmt", Small}}, .status = 1, .err = ".: " + OpenFailed + "\n"},
+     .files = {{"s.qmt", Small}}, .status = 1, .err = "qmt: cannot open '.' for writing: Is a directory\n"},
     // the failed write is named, with how many were done; only done writes are printed
     {.name = "FullDevice", .args = {"apply", "s.qmt", "/dev/full", "--all", "--grow"},
      .files = {{"s.qmt", Small}}, .status = 1,
-     .err = "/dev/full: " + WriteFailed + " flag 0:0 \"Items/Potion\" at offset 2 (0x2): No space left on "
+     .err = "qmt: /dev/full: cannot write flag 0:0 \"Items/Potion\" at offset 2 (0x2): No space left on "
             "device; 0 of 4 writes were done\n"},
     {.name = "FullDeviceVerbose", .args = {"apply", "s.qmt", "/dev/full", "--set", "0:0=1", "--grow", "--verbose"},
      .files = {{"s.qmt", Small}}, .status = 1,
-     .err = "/dev/full: " + WriteFailed + " flag 0:0 \"Items/Potion\" at offset 2 (0x2): No space left on "
+     .err = "qmt: /dev/full: cannot write flag 0:0 \"Items/Potion\" at offset 2 (0x2): No space left on "
             "device; 0 of 1 write was done\n"},
     {.name = "FullDeviceBackupRefused", .args = {"apply", "s.qmt", "/dev/full", "--all", "--grow", "--backup"},
      .files = {{"s.qmt", Small}}, .status = 1,
-     .err = "/dev/full: not a regular file; the backup failed, nothing was written\n"},
+     .err = "qmt: /dev/full: not a regular file; the backup failed, nothing was written\n"},
     {.name = "ApplyFailedLoad", .args = {"apply", "s.qmt", "t.sav", "--all"},
      .files = {{"s.qmt", SeventeenFlags}, {"t.sav", Target}}, .status = 1,
-     .err = "s.qmt:35: これ以上ﾌﾗｸﾞﾃﾞｰﾀは増やせません。\n"},
+     .err = "s.qmt:35: error: a 17th flag in one page: a page holds at most 16 (これ以上ﾌﾗｸﾞﾃﾞｰﾀは増やせません。)\n"},
     {.name = "ApplyMissingProject", .args = {"apply", "x.qmt", "t.sav", "--all"},
-     .files = {{"t.sav", Target}}, .status = 1, .err = "x.qmt: ﾌｧｲﾙ x.qmt は開けません.\n"},
+     .files = {{"t.sav", Target}}, .status = 1, .err = "qmt: cannot open 'x.qmt': No such file or directory\n"},
 
     // --- apply: usage errors leave the target alone
     Usage("BadValueTooBig", Args({"apply", "s.qmt", "t.sav", "--set", "0:0=256"}),
@@ -861,7 +736,7 @@ const CliCase ProcessCases[] = {
     // --- refs that read both as a number and as a name
     {.name = "PageNumberThatIsAnotherPagesName", .args = {"apply", "n.qmt", "t.sav", "--page", "1"},
      .files = {{"n.qmt", NumberNames}, {"t.sav", Target}}, .status = 2,
-     .err = "qmt: --page: \"1\" is the number of page 1 \"2\" and the name of page 0; give @1 or @0\n"},
+     .err = "qmt: --page: \"1\" is the number of page 1 \"2\" and the name of page 0; give @1 or @0\n" + TryHelp},
     {.name = "PageByForcedNumber", .args = {"apply", "n.qmt", "t.sav", "--page", "@1", "--set", "1:0=0x31"},
      .files = {{"n.qmt", NumberNames}, {"t.sav", Target}}, .after = {{"t.sav", "AB1DEFGH"}}},
     {.name = "PageByNameOnly", .args = {"apply", "n.qmt", "t.sav", "--page", "2", "--set", "1:0=0x32"},
@@ -898,7 +773,7 @@ const CliCase ProcessCases[] = {
     // the target is a link to the very name the backup would take
     {.name = "BackupNameIsTheTarget", .args = {"apply", "s.qmt", "t.sav", "--set", "0:0=0x21", "--backup"},
      .files = {{"s.qmt", Small}, {"t.sav.bak", Target}}, .status = 1,
-     .err = "t.sav: the backup name t.sav.bak is the target itself; the backup failed, nothing was written\n",
+     .err = "qmt: t.sav: the backup name t.sav.bak is the target itself; the backup failed, nothing was written\n",
      .setup = [](const fs::path& d) { fs::create_symlink("t.sav.bak", d / "t.sav"); }},
     {.name = "BackupNameIsAHardLinkOfTheTarget", .args = {"apply", "s.qmt", "t.sav", "--set", "0:0=0x21", "--backup"},
      .files = {{"s.qmt", Small}, {"t.sav", Target}}, .status = 1,
@@ -907,7 +782,7 @@ const CliCase ProcessCases[] = {
     // a dry run refuses what the apply refuses
     {.name = "DryRunBackupOfDevice", .args = {"apply", "s.qmt", "/dev/null", "--all", "--grow", "--dry-run", "--backup"},
      .files = {{"s.qmt", Small}}, .status = 1,
-     .err = "/dev/null: not a regular file; the backup failed, nothing was written\n"},
+     .err = "qmt: /dev/null: not a regular file; the backup failed, nothing was written\n"},
     {.name = "DryRunBackupNameIsTheTarget",
      .args = {"apply", "s.qmt", "t.sav", "--set", "0:0=0x21", "--backup", "--dry-run"},
      .files = {{"s.qmt", Small}, {"t.sav.bak", Target}}, .status = 1,
@@ -925,16 +800,17 @@ const CliCase ProcessCases[] = {
     {.name = "ErrorsQuoteNamesShortAndVisible", .args = {"apply", "l.qmt", "t.sav", "--set", "P/x=1"},
      .files = {{"l.qmt", "#tab\n\x1b[2J" + std::string(300, 'P') + "\nf\n1\n#end\n"}, {"t.sav", Target}}, .status = 2,
      .err = "qmt: --set \"P/x=1\": no flag matches \"P/x\"; no page has that name; pages: 0 \"\\x1B[2J" +
-            std::string(124, 'P') + "…\"\n"},
+            std::string(124, 'P') + "…\"\n" + TryHelp},
     {.name = "ArgumentsInErrorsVisible", .args = {"apply", "s.qmt", "t.sav", "--set", "\x1b[2J/\xC2\x9B" "1=1"},
      .files = {{"s.qmt", Small}, {"t.sav", Target}}, .status = 2,
      .err = "qmt: --set \"\\x1B[2J/\\x9B1=1\": no flag matches \"\\x1B[2J/\\x9B1\"; no page has that name; "
-            "pages: 0 \"Items\", 1 \"Story\"\n"},
+            "pages: 0 \"Items\", 1 \"Story\"\n" + TryHelp},
     // paths are printed as their own bytes, also those that are no UTF-8
     {.name = "TargetPathNotUtf8", .args = {"apply", "s.qmt", "slot\xe9.sav", "--all"},
-     .files = {{"s.qmt", Small}}, .status = 1, .err = "slot\xe9.sav: " + OpenFailed + "\n"},
+     .files = {{"s.qmt", Small}}, .status = 1,
+     .err = "qmt: cannot open 'slot\xe9.sav' for writing: No such file or directory\n"},
     {.name = "ProjectPathNotUtf8", .args = {"check", "p\xe9\x83\x5c.qmt"}, .status = 1,
-     .err = "p\xe9\x83\x5c.qmt: ﾌｧｲﾙ p\xe9\x83\x5c.qmt は開けません.\n"},
+     .err = "qmt: cannot open 'p\xe9\x83\x5c.qmt': No such file or directory\n"},
     {.name = "TargetNotUtf8Written", .args = {"apply", "s.qmt", "slot\xe9.sav", "--set", "0:0=0x21"},
      .files = {{"s.qmt", Small}, {"slot\xe9.sav", Target}}, .after = {{"slot\xe9.sav", "AB!DEFGH"}}},
 };
@@ -965,7 +841,7 @@ TEST_F(CliProcessTest, DryRunRefusesWhatTheApplyRefuses) {
     const RunResult run = RunQmt(dir_, args);
     EXPECT_EQ(run.status, 1) << (dryRun ? "dry run" : "apply");
     EXPECT_EQ(run.out, "");
-    EXPECT_EQ(run.err, "t.sav: " + OpenFailed + "\n");
+    EXPECT_EQ(run.err, "qmt: cannot open 't.sav' for writing: Operation not permitted\n");
   }
   EXPECT_TRUE(SetAppendOnly(dir_ / "t.sav", false));
   EXPECT_EQ(ReadFile(dir_ / "t.sav"), Target);

@@ -250,8 +250,8 @@ TEST_P(CliFaults, ApplyChangesOnlyDeclaredBytesAndReportsFailures) {
     if (backup) args.push_back("--backup");
     const QmtRun run = RunQmt(args, {.asNobody = fault.asNobody, .fileSizeLimit = fault.fileSizeLimit});
 
-    const char* message = outcome == Outcome::OpenRefused     ? "ﾀｰｹﾞｯﾄﾌｧｲﾙが開けませんでした。"
-                          : outcome == Outcome::WriteFailed   ? "ﾀｰｹﾞｯﾄﾌｧｲﾙに書き込めませんでした。"
+    const char* message = outcome == Outcome::OpenRefused     ? "' for writing: "
+                          : outcome == Outcome::WriteFailed   ? ": cannot write flag "
                           : outcome == Outcome::BackupRefused ? "the backup failed, nothing was written"
                                                               : nullptr;
     ASSERT_TRUE(run.child.exited) << run.child.Describe();
@@ -408,7 +408,7 @@ TEST(CliOutput, ClosedOutputNeitherStopsNorLosesWrites) {
   const QmtRun run = RunQmt({"apply", project, target, "--all", "--verbose"}, {.closedOutput = true});
   ASSERT_TRUE(run.child.exited) << run.child.Describe();
   EXPECT_EQ(run.child.status, 1);
-  EXPECT_EQ(run.err, "qmt: standard output: Broken pipe; all 256 writes were done\n");
+  EXPECT_EQ(run.err, "qmt: write error: Broken pipe; all 256 writes were done\n");
   EXPECT_EQ(ReadBytes(target), std::string(256, '\0'));
 }
 

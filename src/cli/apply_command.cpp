@@ -17,7 +17,7 @@
 #include "cli/shown_text.h"
 #include "cli/signals.h"
 #include "cli/target.h"
-#include "patcher/patcher.h"
+#include "cli/values_file.h"
 
 namespace {
 
@@ -42,7 +42,7 @@ bool AllInsideFile(const ProjectView& project, const WritePlan& plan, const std:
   bool inside = true;
   for (const PlannedWrite& w : plan.writes) {
     if (w.offset >= size) {
-      PrintError(shownTarget + ": " + FlagText(project, w) + " lies at or beyond the end of the file (" +
+      PrintError("qmt: " + shownTarget + ": " + FlagText(project, w) + " lies at or beyond the end of the file (" +
                  std::to_string(size) + " bytes); --grow allows it");
       inside = false;
     }
@@ -65,7 +65,7 @@ int DryRun(const Target& target, const WritePlan& plan, const std::string& shown
       int value = 0;
       std::string error;
       if (!target.ReadByte(w.offset, value, error)) {
-        PrintError(shownTarget + ": " + error);
+        PrintError("qmt: " + shownTarget + ": " + error);
         return ExitFileError;
       }
       old = std::to_string(value);
@@ -92,8 +92,8 @@ int Write(const ProjectView& project, const WritePlan& plan, const ApplyOptions&
   for (const PlannedWrite& w : plan.writes) {
     std::string error;
     if (!target.WriteByte(w.offset, static_cast<unsigned char>(w.value), error)) {
-      PrintError(shownTarget + ": " + TargetWriteFailedMessage + " " + FlagText(project, w) + ": " + error +
-                 "; " + WritesDone(done, plan.writes.size()));
+      PrintError("qmt: " + shownTarget + ": cannot write " + FlagText(project, w) + ": " + error + "; " +
+                 WritesDone(done, plan.writes.size()));
       status = ExitFileError;
       break;
     }
@@ -104,18 +104,36 @@ int Write(const ProjectView& project, const WritePlan& plan, const ApplyOptions&
   }
   std::string error;
   if (!target.Close(error) && status == ExitOk) {
-    PrintError(shownTarget + ": " + TargetWriteFailedMessage + " closing the file: " + error + "; " +
+    PrintError("qmt: " + shownTarget + ": cannot close the file: " + error + "; " +
                WritesDone(done, plan.writes.size()) + " before");
     status = ExitFileError;
   }
   if (std::fflush(stdout) != 0 && outputErrno == 0) outputErrno = errno;
   if (outputErrno != 0 || std::ferror(stdout)) {
-    PrintError("qmt: standard output: " + std::string(std::strerror(outputErrno ? outputErrno : EIO)) + "; " +
+    PrintError("qmt: write error: " + std::string(std::strerror(outputErrno ? outputErrno : EIO)) + "; " +
                WritesDone(done, plan.writes.size()));
     std::clearerr(stdout);  // reported here, with what was done
     status = ExitFileError;
   }
   return status;
+}
+
+// Adds the requests of the values file `path` ("-": standard input) to
+// `sets`; ExitOk, or the status after the error is printed.
+int ReadValuesFile(const std::string& path, const ProjectView& project, std::vector<SetRequest>& sets) {
+  const bool standardInput = path == "-";
+  std::FILE* in = standardInput ? stdin : std::fopen(path.c_str(), "rb");
+  if (in == nullptr || path.find('\0') != std::string::npos) {
+    PrintError("qmt: " + CannotOpenMessage(path, FileProblem(path)));
+    return ExitFileError;
+  }
+  std::string error;
+  const bool ok = ReadValueLines(in, path, project, sets, error);
+  const bool readError = std::ferror(in);
+  if (!standardInput) std::fclose(in);
+  if (ok) return ExitOk;
+  PrintError(readError ? "qmt: " + error : error);
+  return readError ? ExitFileError : ExitUsage;
 }
 
 }  // namespace
@@ -130,6 +148,10 @@ int RunApply(const ApplyOptions& o) {
   if (!LoadProjectFile(o.project, project)) {
     return ExitFileError;
   }
+  if (o.withValues) {
+    const int status = ReadValuesFile(o.valuesFile, project, sets);
+    if (status != ExitOk) return status;
+  }
   WritePlan plan;
   if (!PlanWrites(project, sets, o.page, o.all, plan, error)) {
     return UsageError(error);
@@ -139,7 +161,7 @@ int RunApply(const ApplyOptions& o) {
   const std::string shownTarget = ShownPath(o.target);
   Target target;
   if (!target.OpenForUpdate(o.target)) {
-    PrintError(shownTarget + ": " + TargetOpenFailedMessage);
+    PrintError("qmt: cannot open " + QuotedPath(o.target) + " for writing: " + target.OpenError());
     return ExitFileError;
   }
   if (!o.grow && !AllInsideFile(project, plan, shownTarget, target.Size())) {
@@ -148,7 +170,7 @@ int RunApply(const ApplyOptions& o) {
   std::string backupName;
   if (o.backup != BackupControl::None && (!BackupName(o.target, o.backup, o.suffix, backupName, error) ||
                                           !CheckBackup(o.target, target, backupName, error))) {
-    PrintError(error + "; the backup failed, nothing was written");
+    PrintError("qmt: " + error + "; the backup failed, nothing was written");
     return ExitFileError;
   }
   if (o.dryRun) {
@@ -157,14 +179,14 @@ int RunApply(const ApplyOptions& o) {
 
   HeldSignals signals;
   if (!backupName.empty() && !WriteBackup(target, backupName, signals, error)) {
-    PrintError(error + "; the backup failed, nothing was written");
+    PrintError("qmt: " + error + "; the backup failed, nothing was written");
     if (const int s = signals.Pending()) signals.Deliver(s);
     return ExitFileError;
   }
   size_t done = 0;
   const int status = Write(project, plan, o, target, shownTarget, done);
   if (const int s = signals.Pending()) {
-    PrintError(shownTarget + ": stopped by " + SignalName(s) + " once the writes were over; " +
+    PrintError("qmt: " + shownTarget + ": stopped by " + SignalName(s) + " once the writes were over; " +
                WritesDone(done, plan.writes.size()));
     signals.Deliver(s);
   }

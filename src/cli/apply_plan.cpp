@@ -10,7 +10,25 @@ namespace {
 
 std::string SetText(const std::string& argument) { return "--set \"" + ShownArgument(argument) + "\""; }
 
+std::string SetText(const SetRequest& request) {
+  return request.source.empty() ? SetText(request.argument) : request.source + ": \"" + ShownArgument(request.argument) + "\"";
+}
+
 }  // namespace
+
+bool ParseSetArgument(SetRequest& request, std::string& error) {
+  std::string valueText;
+  if (!SplitSetArgument(request.argument, request.ref, valueText)) {
+    error = SetText(request) + ": expected REF=VALUE";
+    return false;
+  }
+  if (!ParseByteValue(valueText, request.value)) {
+    error = SetText(request) + ": bad value \"" + ShownArgument(valueText) +
+            "\": expected 0 to 255 in decimal, or hexadecimal after 0x or $";
+    return false;
+  }
+  return true;
+}
 
 bool ParseSetArguments(const std::vector<std::string>& arguments, std::vector<SetRequest>& sets,
                        std::string& error) {
@@ -18,16 +36,7 @@ bool ParseSetArguments(const std::vector<std::string>& arguments, std::vector<Se
   for (const std::string& argument : arguments) {
     SetRequest request;
     request.argument = argument;
-    std::string valueText;
-    if (!SplitSetArgument(argument, request.ref, valueText)) {
-      error = SetText(argument) + ": expected REF=VALUE";
-      return false;
-    }
-    if (!ParseByteValue(valueText, request.value)) {
-      error = SetText(argument) + ": bad value \"" + ShownArgument(valueText) +
-              "\": expected 0 to 255 in decimal, or hexadecimal after 0x or $";
-      return false;
-    }
+    if (!ParseSetArgument(request, error)) return false;
     sets.push_back(std::move(request));
   }
   return true;
@@ -42,13 +51,13 @@ bool PlanWrites(const ProjectView& project, const std::vector<SetRequest>& sets,
   for (const SetRequest& request : sets) {
     FlagRef ref;
     if (!ResolveFlagRef(project, request.ref, ref, error)) {
-      error = SetText(request.argument) + ": " + error;
+      error = SetText(request) + ": " + error;
       return false;
     }
     const auto [it, first] = setOf.emplace(ref, refs.size());
     const SetRequest& earlier = sets[it->second];
     if (!first && earlier.value != request.value) {
-      error = SetText(earlier.argument) + " and " + SetText(request.argument) + " give flag " +
+      error = SetText(earlier) + " and " + SetText(request) + " give flag " +
               std::to_string(ref.page) + ":" + std::to_string(ref.flag) + " two values";
       return false;
     }
@@ -65,7 +74,7 @@ bool PlanWrites(const ProjectView& project, const std::vector<SetRequest>& sets,
     }
     for (size_t i = 0; i < sets.size(); ++i) {
       if (refs[i].page != plan.page) {
-        error = SetText(sets[i].argument) + " names a flag of page " +
+        error = SetText(sets[i]) + " names a flag of page " +
                 std::to_string(refs[i].page) + ", outside --page " + std::to_string(plan.page) +
                 "; it would not be written";
         return false;

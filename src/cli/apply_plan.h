@@ -13,7 +13,14 @@ struct SetRequest {
   std::string argument;  // "REF=VALUE" as given
   std::string ref;
   int value = 0;
+  // Where it came from, for messages: empty for a --set, else "FILE:LINE"
+  // of a values file.
+  std::string source;
 };
+
+// Reads the reference and the value of `request.argument`. False with a
+// one-line `error` that names the request.
+bool ParseSetArgument(SetRequest& request, std::string& error);
 
 // Checks the syntax of every "REF=VALUE"; the first bad one gives a false
 // result and a one-line `error` that names it.

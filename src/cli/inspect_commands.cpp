@@ -1,4 +1,4 @@
-// check, show and read: the subcommands that change nothing. They print as
+// show and read: the subcommands that only look. They print as
 // they go.
 #include <cstdio>
 
@@ -8,17 +8,6 @@
 #include "cli/project_load.h"
 #include "cli/shown_text.h"
 #include "cli/target.h"
-#include "patcher/patcher.h"
-
-int RunCheck(const std::vector<std::string>& projects) {
-  int status = ExitOk;
-  for (const std::string& path : projects) {
-    if (!LoadProjectFile(path)) {
-      status = ExitFileError;
-    }
-  }
-  return status;
-}
 
 int RunShow(const std::string& path, bool json) {
   ProjectView project;
@@ -35,14 +24,15 @@ int RunShow(const std::string& path, bool json) {
 
 // The target is opened once, for reading only: read never writes, so it
 // neither needs nor asks for the right to.
-int RunRead(const std::string& path, const std::string& target, bool json) {
+int RunRead(const ReadOptions& o) {
   ProjectView project;
-  if (!LoadProjectFile(path, project)) {
+  if (!LoadProjectFile(o.project, project)) {
     return ExitFileError;
   }
+  const std::string& target = o.target;
   Target file;
   if (!file.OpenForReading(target)) {
-    PrintError(ShownPath(target) + ": " + TargetOpenFailedMessage);
+    PrintError("qmt: " + CannotOpenMessage(target, file.OpenError()));
     return ExitFileError;
   }
   TargetBytes bytes;
@@ -57,12 +47,14 @@ int RunRead(const std::string& path, const std::string& target, bool json) {
       } else if (file.ReadByte(flag.offset, value, error)) {
         values.emplace_back(value);
       } else {
-        PrintError(ShownPath(target) + ": " + error);
+        PrintError("qmt: " + ShownPath(target) + ": " + error);
         return ExitFileError;
       }
     }
   }
-  if (json) {
+  if (o.values) {
+    PrintReadValues(stdout, bytes);
+  } else if (o.json) {
     PrintReadJson(stdout, project, bytes);
   } else {
     PrintReadText(stdout, project, bytes);

@@ -1,44 +1,9 @@
 #include "cli/json.h"
 
 #include "cli/shown_text.h"
+#include "cli/utf8.h"
 
 namespace {
-
-// Length of the valid UTF-8 sequence at the start of `s`, or 0.
-size_t Utf8SequenceLength(std::string_view s) {
-  const auto b = [&](size_t i) { return static_cast<unsigned char>(s[i]); };
-  const unsigned char c = b(0);
-  size_t n = 0;
-  unsigned char lo = 0x80;
-  unsigned char hi = 0xBF;
-  if (c < 0x80) {
-    return 1;
-  } else if (c >= 0xC2 && c <= 0xDF) {
-    n = 2;
-  } else if (c >= 0xE0 && c <= 0xEF) {
-    n = 3;
-    if (c == 0xE0) lo = 0xA0;  // no overlong forms
-    if (c == 0xED) hi = 0x9F;  // no surrogates
-  } else if (c >= 0xF0 && c <= 0xF4) {
-    n = 4;
-    if (c == 0xF0) lo = 0x90;
-    if (c == 0xF4) hi = 0x8F;  // nothing past U+10FFFF
-  } else {
-    return 0;
-  }
-  if (s.size() < n) {
-    return 0;
-  }
-  if (b(1) < lo || b(1) > hi) {
-    return 0;
-  }
-  for (size_t i = 2; i < n; ++i) {
-    if (b(i) < 0x80 || b(i) > 0xBF) {
-      return 0;
-    }
-  }
-  return n;
-}
 
 // Appends the characters of `text` as they stand inside a JSON string.
 void AppendJsonChars(std::string& out, std::string_view text) {
@@ -154,6 +119,12 @@ JsonWriter& JsonWriter::ProjectText(std::string_view bytes) {
 JsonWriter& JsonWriter::Number(int64_t value) {
   BeforeValue();
   Put(std::to_string(value));
+  return *this;
+}
+
+JsonWriter& JsonWriter::Bool(bool value) {
+  BeforeValue();
+  Put(value ? "true" : "false");
   return *this;
 }
 

@@ -27,6 +27,7 @@ public:
   // A project text (code page 932), decoded a piece at a time.
   JsonWriter& ProjectText(std::string_view bytes);
   JsonWriter& Number(int64_t value);
+  JsonWriter& Bool(bool value);
   JsonWriter& Null();
 
 private:

@@ -128,3 +128,11 @@ void PrintReadJson(std::FILE* out, const ProjectView& project, const TargetBytes
   w.EndObject();
   Put(out, "\n");
 }
+
+void PrintReadValues(std::FILE* out, const TargetBytes& bytes) {
+  for (size_t p = 0; p < bytes.values.size(); ++p) {
+    for (size_t f = 0; f < bytes.values[p].size(); ++f) {
+      if (const std::optional<int>& v = bytes.values[p][f]) std::fprintf(out, "%zu:%zu=%d\n", p, f, *v);
+    }
+  }
+}

@@ -22,6 +22,9 @@ void PrintShowText(std::FILE* out, const ProjectView& project);
 void PrintShowJson(std::FILE* out, const ProjectView& project);
 void PrintReadText(std::FILE* out, const ProjectView& project, const TargetBytes& bytes);
 void PrintReadJson(std::FILE* out, const ProjectView& project, const TargetBytes& bytes);
+// "P:F=VALUE" for each flag whose byte lies inside the target, in
+// declaration order: the lines `qmt apply --values` takes.
+void PrintReadValues(std::FILE* out, const TargetBytes& bytes);
 
 // "256 (0x100)": a number in decimal and in hexadecimal.
 std::string DecHex(int64_t value);

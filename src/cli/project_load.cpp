@@ -23,33 +23,66 @@ ProjectView ViewTables() {
   return view;
 }
 
+// The code and the English words of a failure code; the window's own
+// message follows them.
+Diagnostic LoadError(int code) {
+  switch (code) {
+    case ErrEndOfFile:
+      return {0, true, "end-of-file", "the file ends inside a page section"};
+    case ErrBadOffset:
+      return {0, true, "bad-offset", "the offset is not a whole number from 0 to 2147483647"};
+    case ErrTooManyPages:
+      return {0, true, "too-many-pages", "a 17th page: a project holds at most 16"};
+    case ErrTooManyFlags:
+      return {0, true, "too-many-flags", "a 17th flag in one page: a page holds at most 16"};
+    default:
+      return {0, true, "bad-offset", "negative offset " + std::to_string(code)};
+  }
+}
+
 }  // namespace
 
+bool LoadProjectFile(const std::string& path, LoadObserver* observer, Diagnostic& error) {
+  ProjectFileName = path;
+  int code = 0;
+  try {
+    code = LoadProject(observer);
+  } catch (const EFOpenError&) {
+    error = {0, true, "cannot-open", CannotOpenMessage(path, FileProblem(path))};
+    return false;
+  }
+  if (code < 0) {
+    error = LoadError(code);
+    error.line = LoadStopLine();
+    std::string window = LoadErrorMessage(code);
+    for (char& c : window) {
+      if (c == '\n') c = ' ';
+    }
+    if (!window.empty()) error.message += " (" + window + ")";
+    return false;
+  }
+  return true;
+}
+
 bool LoadProjectFile(const std::string& path, ProjectView& view) {
-  if (!LoadProjectFile(path)) {
+  Diagnostic error;
+  if (!LoadProjectFile(path, nullptr, error)) {
+    PrintDiagnostic(path, error);
     return false;
   }
   view = ViewTables();
   return true;
 }
 
-bool LoadProjectFile(const std::string& path) {
-  ProjectFileName = path;
-  int code = 0;
-  try {
-    code = LoadProject();
-  } catch (const EFOpenError& e) {
-    // The window's default report: the message and a full stop.
-    PrintError(ShownPath(path) + ": " + ShownPath(e.Message()) + ".");
-    return false;
+void PrintDiagnostic(const std::string& path, const Diagnostic& d) {
+  if (d.code == "cannot-open") {
+    PrintError("qmt: " + d.message);
+    return;
   }
-  if (code < 0) {
-    std::string message = LoadErrorMessage(code);
-    if (message.empty()) {
-      message = "negative offset " + std::to_string(code);
-    }
-    PrintError(ShownPath(path) + ":" + std::to_string(LoadStopLine()) + ": " + message);
-    return false;
-  }
-  return true;
+  std::string line = ShownPath(path) + ":";
+  if (d.line > 0) line += std::to_string(d.line) + ":";
+  line += d.error ? " error: " : " warning: ";
+  line += d.message;
+  if (!d.error) line += " [" + d.code + "]";
+  PrintError(line);
 }

@@ -3,12 +3,19 @@
 #include <string>
 
 #include "cli/project_view.h"
+#include "cli/project_warnings.h"
 
-// Loads `path` into the project tables and lets `view` see them (valid
-// until the next load). On
-// failure prints "PATH:LINE: MESSAGE" (or "PATH: MESSAGE" for a file that
-// cannot be opened) on standard error and returns false.
+// Loads `path` into the project tables, reporting each step to `observer`
+// when there is one. True when it loads; otherwise `error` holds the
+// failure: a load error on its line, or "cannot-open" without a line.
+bool LoadProjectFile(const std::string& path, LoadObserver* observer, Diagnostic& error);
+
+// Loads `path` and lets `view` see the tables (valid until the next load).
+// On failure prints the error on standard error and returns false.
 bool LoadProjectFile(const std::string& path, ProjectView& view);
-// The same without the copy, for commands that only need to know whether
-// the file loads.
-bool LoadProjectFile(const std::string& path);
+
+// Prints a diagnostic of the file `path` on standard error: "PATH:LINE:
+// error: MESSAGE", "PATH:LINE: warning: MESSAGE [CODE]", "PATH: warning:
+// MESSAGE [CODE]" without a line, or "qmt: MESSAGE" for a file that cannot
+// be opened.
+void PrintDiagnostic(const std::string& path, const Diagnostic& d);

@@ -100,6 +100,15 @@ std::string ShownPath(std::string_view path) {
   return out;
 }
 
+std::string QuotedPath(std::string_view path) {
+  const std::string shown = ShownPath(path);
+  if (shown.find('\'') == std::string::npos) return "'" + shown + "'";
+  if (shown.find('"') == std::string::npos) return "\"" + shown + "\"";
+  std::string out = "'";
+  for (const char c : shown) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return out + "'";
+}
+
 std::string ShownName(std::string_view bytes) {
   // Steps over whole characters as a lead byte promises them; after a bad
   // pair this may differ from the decoder's steps, which shows at most in

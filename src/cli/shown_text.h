@@ -25,6 +25,11 @@ void PrintShown(std::FILE* file, std::string_view text);
 // A path as qmt prints it: its own bytes, control characters as above.
 std::string ShownPath(std::string_view path);
 
+// A path quoted for a message as GNU tools quote file names: 'PATH', or
+// "PATH" when it holds a ' (and no "), else each ' as '\''; control
+// characters as above.
+std::string QuotedPath(std::string_view path);
+
 // Names and arguments in messages are cut after this many bytes.
 constexpr size_t ShownNameBytes = 128;
 // A project text (code page 932) for a message: decoded, cut with "…" after

@@ -15,7 +15,13 @@ Target::~Target() {
 
 bool Target::Adopt(int fd) {
   fd_ = fd;
-  if (::fstat(fd_, &status_) == 0 && !S_ISDIR(status_.st_mode)) return true;
+  if (::fstat(fd_, &status_) != 0) {
+    openErrno_ = errno;
+  } else if (S_ISDIR(status_.st_mode)) {
+    openErrno_ = EISDIR;
+  } else {
+    return true;
+  }
   std::string ignored;
   Close(ignored);
   return false;
@@ -23,17 +29,30 @@ bool Target::Adopt(int fd) {
 
 bool Target::OpenForUpdate(const std::string& path) {
   stream_ = OpenTargetForUpdate(path);
+  if (stream_ == nullptr) {
+    openErrno_ = errno;
+    return false;
+  }
   // The stream's own buffer is never used: reads and writes go straight to
   // its descriptor.
-  return stream_ != nullptr && Adopt(fileno(stream_));
+  return Adopt(fileno(stream_));
 }
 
 bool Target::OpenForReading(const std::string& path) {
-  if (path.find('\0') != std::string::npos) return false;
+  if (path.find('\0') != std::string::npos) {
+    openErrno_ = EINVAL;
+    return false;
+  }
   // Non-blocking, so that opening a FIFO cannot wait for a writer.
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-  return fd >= 0 && Adopt(fd);
+  if (fd < 0) {
+    openErrno_ = errno;
+    return false;
+  }
+  return Adopt(fd);
 }
+
+std::string Target::OpenError() const { return std::strerror(openErrno_ ? openErrno_ : EIO); }
 
 bool Target::ReadByte(int64_t offset, int& value, std::string& error) const {
   unsigned char b = 0;

@@ -21,6 +21,9 @@ public:
   // Opens `path` for reading only. A folder is refused; a FIFO is not
   // waited on. False on failure.
   bool OpenForReading(const std::string& path);
+  // Why the last open failed: the system's reason ("No such file or
+  // directory", "Permission denied", "Is a directory").
+  std::string OpenError() const;
 
   int Descriptor() const { return fd_; }
   // The file's status, taken once when it was opened.
@@ -41,5 +44,6 @@ private:
 
   std::FILE* stream_ = nullptr;  // when opened for update
   int fd_ = -1;
+  int openErrno_ = 0;
   struct stat status_ {};
 };

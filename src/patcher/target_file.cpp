@@ -2,9 +2,14 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
+
 std::FILE* OpenTargetForUpdate(const std::string& path) {
   // A zero byte would silently cut the path short and name another file.
-  if (path.find('\0') != std::string::npos) return nullptr;
+  if (path.find('\0') != std::string::npos) {
+    errno = EINVAL;
+    return nullptr;
+  }
   std::FILE* file = std::fopen(path.c_str(), "rb+");
   if (file == nullptr) return nullptr;
   // Root may open a file that nobody may write; such a file is read-only
@@ -12,6 +17,7 @@ std::FILE* OpenTargetForUpdate(const std::string& path) {
   struct stat st {};
   if (fstat(fileno(file), &st) != 0 || (st.st_mode & 0222) == 0) {
     std::fclose(file);
+    errno = EACCES;
     return nullptr;
   }
   return file;

@@ -7,5 +7,6 @@
 // Opens `path` in mode "rb+": an existing file for reading and writing,
 // never created, never truncated. A path holding a zero byte, and a file
 // without any write permission bit (which root could otherwise open), are
-// refused. Returns the stream, or null when the file may not be written.
+// refused. Returns the stream, or null with errno set (EACCES for a file
+// without write permission) when the file may not be written.
 std::FILE* OpenTargetForUpdate(const std::string& path);

@@ -1,6 +1,7 @@
 #include "platform/cp932.h"
 
 #include <cstdint>
+#include <cstring>
 
 namespace {
 
@@ -63,6 +64,29 @@ std::string Cp932ToUtf8(std::string_view bytes) {
     }
   });
   return out;
+}
+
+size_t FindInvalidCp932(std::string_view bytes) {
+  const auto* in = reinterpret_cast<const unsigned char*>(bytes.data());
+  const size_t n = bytes.size();
+  for (size_t i = 0; i < n;) {
+    // Runs of ASCII a word at a time: qmt check looks at every document
+    // line (a byte at a time, 0.85 s of CPU on 256 MiB of ASCII lines, not 0.6).
+    uint64_t word = 0;
+    if (i + 8 <= n && (std::memcpy(&word, in + i, 8), (word & 0x8080808080808080u) == 0)) {
+      i += 8;
+      continue;
+    }
+    const char16_t unit = Cp932Single[in[i]];
+    if (unit == LeadMark && i + 1 < n && Cp932Pair[Cp932Row[in[i]]][in[i + 1]] != BadMark) {
+      i += 2;
+    } else if (unit == LeadMark || unit == BadMark) {
+      return i;
+    } else {
+      ++i;
+    }
+  }
+  return std::string_view::npos;
 }
 
 size_t Cp932ToUtf16(std::string_view bytes, char16_t* out) {

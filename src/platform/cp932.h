@@ -15,6 +15,11 @@ std::string Cp932ToUtf8(std::string_view bytes);
 // written.
 size_t Cp932ToUtf16(std::string_view bytes, char16_t* out);
 
+// The place of the first byte of `bytes` that is no part of a character
+// that code page 932 defines (that would decode to U+FFFD), or npos.
+size_t FindInvalidCp932(std::string_view bytes);
+inline bool IsValidCp932(std::string_view bytes) { return FindInvalidCp932(bytes) == std::string_view::npos; }
+
 // True when `b` is a lead byte of a double-byte character (81-9F, E0-FC).
 constexpr bool IsCp932LeadByte(unsigned char b) {
   return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);

@@ -10,6 +10,7 @@
 namespace {
 
 LoaderWindow* Window = nullptr;
+LoadObserver* Observer = nullptr;  // only while a load runs
 int StopLine = 0;
 
 // The document sections of the load in progress, per page: each the piece of
@@ -52,6 +53,14 @@ void EmptyProjectAndWindow() {
   }
 }
 
+// The observer of one load, forgotten however the load ends.
+struct ObserverScope {
+  explicit ObserverScope(LoadObserver* observer) { Observer = observer; }
+  ~ObserverScope() { Observer = nullptr; }
+  ObserverScope(const ObserverScope&) = delete;
+  ObserverScope& operator=(const ObserverScope&) = delete;
+};
+
 // Releases ProjectLines however the load ends.
 struct ProjectLinesScope {
   ProjectLinesScope() { ProjectLines = std::make_unique<TStringList>(); }
@@ -81,10 +90,11 @@ std::string LoadErrorMessage(int code) {
 
 int LoadStopLine() { return StopLine; }
 
-int LoadProject() {
+int LoadProject(LoadObserver* observer) {
   StopLine = 0;
   int result;
   {
+    ObserverScope watched(observer);
     ProjectLinesScope lines;
     ProjectCredit.clear();
     try {
@@ -112,14 +122,21 @@ int ParseProject() {
   CreatePageLists();
   ProjectLines->LoadFromFile(ProjectFileName);
   const int count = ProjectLines->Count();
+  if (Observer) Observer->LinesRead(*ProjectLines);
   int cursor = 0;
   int last_read = count;
   while (cursor < count) {
     if (LineIs(cursor, "#copy")) {
       // On the last line there is nothing to take: the text stays.
-      if (cursor + 1 < count) CopyToTextBuffer(ProjectCredit, ProjectLines->Line(++cursor));
+      if (cursor + 1 < count) {
+        CopyToTextBuffer(ProjectCredit, ProjectLines->Line(++cursor));
+        if (Observer) Observer->TakenText(cursor);
+      }
     } else if (LineIs(cursor, "#title")) {
-      if (cursor + 1 < count) CopyToTextBuffer(ProjectTitle, ProjectLines->Line(++cursor));
+      if (cursor + 1 < count) {
+        CopyToTextBuffer(ProjectTitle, ProjectLines->Line(++cursor));
+        if (Observer) Observer->TakenText(cursor);
+      }
     } else if (LineIs(cursor, "#tab")) {
       ++cursor;
       int result = ParseTabSection(cursor, count);
@@ -132,8 +149,11 @@ int ParseProject() {
       ++cursor;
       ParseDocSection(cursor, count, page);
     } else if (LineIs(cursor, "#end")) {
+      if (Observer) Observer->EndLine(cursor);
       last_read = cursor + 1;
       cursor = count;
+    } else if (Observer) {
+      Observer->IgnoredLine(cursor);
     }
     ++cursor;
   }
@@ -166,11 +186,15 @@ int ParseTabSection(int& cursor, int count) {
     if (cursor >= count) return ErrEndOfFile;
     const int offset = ReadOffset(cursor, FlagOffsets[page][flag]);
     if (offset < 0) return offset;
+    if (Observer) Observer->FlagOffset(cursor, page, flag, offset);
   }
 }
 
 void ParseDocSection(int& cursor, int count, int page) {
-  if (page < 0) return;
+  if (page < 0) {
+    if (Observer) Observer->DocSection(cursor - 1, page, cursor, cursor, false);
+    return;
+  }
   int end = cursor;
   while (end < count && !LineIs(end, "#eodoc")) ++end;
   if (end > cursor) {
@@ -183,19 +207,24 @@ void ParseDocSection(int& cursor, int count, int page) {
     Documents[page].parts.emplace_back(first, static_cast<size_t>(stop - first));
     Documents[page].lines += end - cursor;
   }
+  if (Observer) Observer->DocSection(cursor - 1, page, cursor, end, end < count);
   cursor = end;
 }
 
 int AddPage(int& cursor, int count) {
   if (SkipBlankLines(cursor, count) < 0) return ErrEndOfFile;
   if (PageNames->Count() >= MaxPages) return ErrTooManyPages;
-  return PageNames->Add(ProjectLines->Line(cursor));
+  const int page = PageNames->Add(ProjectLines->Line(cursor));
+  if (Observer) Observer->PageName(cursor, page);
+  return page;
 }
 
 int AddFlag(int& cursor, int count, int page) {
   if (SkipBlankLines(cursor, count) < 0) return ErrEndOfFile;
   if (FlagNames[page]->Count() >= MaxFlags) return ErrTooManyFlags;
-  return FlagNames[page]->Add(ProjectLines->Line(cursor));
+  const int flag = FlagNames[page]->Add(ProjectLines->Line(cursor));
+  if (Observer) Observer->FlagName(cursor, page, flag);
+  return flag;
 }
 
 int ReadOffset(int cursor, int32_t& destination) {

@@ -29,6 +29,30 @@ public:
 };
 void SetLoaderWindow(LoaderWindow* window);
 
+// Watches one load as the loader walks the file, for qmt check's warnings.
+// It only looks: a load with an observer fills the tables exactly as one
+// without. Lines are 0-based indexes into the lines handed to LinesRead,
+// which stay valid until the load returns. The window passes none.
+class LoadObserver {
+public:
+  virtual ~LoadObserver() = default;
+  // The file has been read and cut into `lines`; the walk starts.
+  virtual void LinesRead(const TStringList& lines) = 0;
+  // A line read at the top level that is no directive, and so ignored.
+  virtual void IgnoredLine(int line) = 0;
+  // The line taken by the "#title" or "#copy" just before it.
+  virtual void TakenText(int line) = 0;
+  virtual void PageName(int line, int page) = 0;
+  virtual void FlagName(int line, int page, int flag) = 0;
+  virtual void FlagOffset(int line, int page, int flag, int32_t offset) = 0;
+  // The "#doc" on `line` and its section, lines [first, end), for `page`;
+  // a page of -1 stores nothing and passes over the line after "#doc".
+  // `closed` when an "#eodoc" ended the section.
+  virtual void DocSection(int line, int page, int first, int end, bool closed) = 0;
+  // The "#end" on `line` ended the reading.
+  virtual void EndLine(int line) = 0;
+};
+
 // The message of a failure code (UTF-8), as the error box shows it.
 std::string LoadErrorMessage(int code);
 
@@ -36,7 +60,8 @@ std::string LoadErrorMessage(int code);
 // after the failure has been shown and the project emptied. A file that
 // cannot be opened empties the project and the window as a failed load does
 // (without a box of its own) and then lets the EFOpenError through.
-int LoadProject();
+// With an observer, the load is also reported to it step by step.
+int LoadProject(LoadObserver* observer = nullptr);
 
 // 1-based number of the line the last load stopped on, for "FILE:LINE"
 // reports:

@@ -4,7 +4,9 @@
 # name the Debian package of every library the programs link, and the font;
 # the desktop entry passes desktop-file-validate and names the program, the
 # icon and the MIME type that the package holds; the MIME type claims *.qmt;
-# the icons and man pages are sound; and the programs run from there: qmt
+# the AppStream metainfo passes appstreamcli validate and launches that
+# entry; the icons and man pages are sound; the bash completion loads and
+# completes qmt's subcommands; and the programs run from there: qmt
 # --version, and qmtedit in a window, writing into a target.
 source "$(dirname "$0")/lib.sh"
 e2e_begin
@@ -26,7 +28,8 @@ cmake --install "$E2E_BINARY_DIR" --prefix "$E2E_WORK/prefix" >"$E2E_WORK/instal
 check "the package holds the files of cmake --install" diff "$E2E_WORK/package-files" "$E2E_WORK/install-files"
 for file in bin/qmtedit bin/qmt share/applications/qmtedit.desktop share/mime/packages/qmtedit.xml \
   share/icons/hicolor/32x32/apps/qmtedit.png share/icons/hicolor/128x128/apps/qmtedit.png \
-  share/man/man1/qmtedit.1.gz share/man/man1/qmt.1.gz; do
+  share/man/man1/qmtedit.1.gz share/man/man1/qmt.1.gz share/metainfo/org.example.qmtedit.metainfo.xml \
+  share/bash-completion/completions/qmt; do
   check "installs $file" test -f "$usr/$file"
 done
 
@@ -71,6 +74,15 @@ check "the entry opens the package's MIME type ($mime_type)" test "$(entry MimeT
 cp -r "$usr/share/mime" "$E2E_WORK/mime"
 update-mime-database "$E2E_WORK/mime" >"$E2E_WORK/mime.log" 2>&1
 check "the MIME database maps *.qmt to $mime_type" grep -qx "[0-9]*:$mime_type:\*\.qmt" "$E2E_WORK/mime/globs2"
+metainfo="$usr/share/metainfo/org.example.qmtedit.metainfo.xml"
+validation="$(appstreamcli validate --no-net "$metainfo" 2>&1)"
+valid=$?
+check "appstreamcli validate passes on the metainfo: $validation" test "$valid" -eq 0
+check "the metainfo launches the package's desktop entry" \
+  grep -q '<launchable type="desktop-id">qmtedit.desktop</launchable>' "$metainfo"
+completed="$(bash -c 'source "$1"; COMP_LINE="qmt ch"; COMP_POINT=6; _qmt; echo "${COMPREPLY[*]}"' sh \
+  "$usr/share/bash-completion/completions/qmt" 2>&1)"
+check "the installed completion completes \"qmt ch\" (got \"$completed\")" test "$completed" = check
 for size in 32 128; do
   check "the ${size}x$size icon is a PNG of that size" \
     test "$(identify -format '%m %wx%h' "$usr/share/icons/hicolor/${size}x$size/apps/qmtedit.png")" = "PNG ${size}x$size"

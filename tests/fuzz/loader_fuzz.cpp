@@ -1,8 +1,10 @@
 // Fuzz target: the project loader, from the bytes of a project file to the
 // tables, through LoadProject as the window and qmt call it. After every
 // input it checks the invariants of the tables, compares them with the
-// reference reading, loads the same bytes again for the same tables, and
-// decodes every text as qmt does before printing it.
+// reference reading, loads the same bytes again for the same tables, loads
+// them once more with qmt check's warnings watching for the same tables
+// again and sound warnings, and decodes every text as qmt does before
+// printing it.
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -12,6 +14,7 @@
 #include <string>
 #include <string_view>
 
+#include "cli/project_warnings.h"
 #include "loader_model.h"
 #include "platform/cp932.h"
 #include "project/loader.h"
@@ -111,13 +114,13 @@ void CheckDecodes(const std::string& bytes) {
   Check(ValidUtf8(Cp932ToUtf8(bytes)), "Cp932ToUtf8 gave invalid UTF-8");
 }
 
-int LoadOnce(CountingWindow& window) {
+int LoadOnce(CountingWindow& window, LoadObserver* observer = nullptr) {
   // Values the user entered before: every load sets them back to 0.
   for (auto& page : FlagValues) {
     for (int32_t& v : page) v = 0x5A;
   }
   window.Forget();
-  const int result = LoadProject();
+  const int result = LoadProject(observer);
   Check(ProjectLines == nullptr, "ProjectLines outlives the load");
   for (auto& page : FlagValues) {
     for (int32_t v : page) Check(v == 0, "a value is not 0 after the load");
@@ -168,6 +171,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   const model::Project second = Tables(LoadOnce(window));
   Check(second == first, "a second load of the same bytes gave other tables");
+
+  // The warnings' observer only looks: the same tables, and each warning
+  // on a line of the file (or on none).
+  {
+    WarningObserver observer;
+    const model::Project watched = Tables(LoadOnce(window, &observer));
+    Check(watched == first, "a load with the warnings' observer gave other tables");
+    observer.Finish(watched.result == 0, watched.result == 0);
+    const int lines = static_cast<int>(model::Lines(bytes).size());
+    for (const Diagnostic& d : observer.Diagnostics()) {
+      Check(!d.error && !d.code.empty() && !d.message.empty(), "a warning without a code or message");
+      Check(d.line >= 0 && d.line <= lines + 1, "warning " + d.code + " on line " + std::to_string(d.line) +
+                                                    " of a file of " + std::to_string(lines) + " lines");
+      Check(d.message.find('\n') == std::string::npos, "a warning of more than one line");
+    }
+    if (watched.result != 0) {
+      for (const Diagnostic& d : observer.Diagnostics()) {
+        Check(d.line > 0 && d.line <= LoadStopLine(), "warning " + d.code + " after the failing line");
+      }
+    }
+  }
 
   CheckDecodes(first.title);
   CheckDecodes(first.credit);

@@ -1,0 +1,51 @@
+// complete-refs: the pages and flags of a project, one a line, for the
+// bash completion. Silent when the project does not load.
+#include <algorithm>
+#include <cstdio>
+
+#include "cli/commands.h"
+#include "cli/diagnostics.h"
+#include "cli/project_load.h"
+#include "platform/cp932.h"
+#include "project/tables.h"
+
+namespace {
+
+// A name as the completion offers it: decoded, or nothing for a name that
+// is empty or holds control characters (it could not be typed back).
+std::string Offered(std::string_view bytes) {
+  std::string name = Cp932ToUtf8(bytes);
+  const bool control = std::any_of(name.begin(), name.end(), [](char c) {
+    return static_cast<unsigned char>(c) < 0x20 || c == 0x7F;
+  });
+  return control ? std::string() : name;
+}
+
+void Line(const std::string& text) {
+  std::fwrite(text.data(), 1, text.size(), stdout);
+  std::fputc('\n', stdout);
+}
+
+}  // namespace
+
+int RunComplete(const std::string& kind, const std::string& path) {
+  if (kind != "pages" && kind != "flags") return UsageError("complete-refs: expected pages or flags");
+  Diagnostic error;
+  if (!LoadProjectFile(path, nullptr, error)) return ExitFileError;
+  const int pages = PageNames->Count();
+  for (int p = 0; p < pages; ++p) {
+    const std::string page = Offered(PageNames->Line(p));
+    if (kind == "pages") {
+      Line("@" + std::to_string(p));
+      Line(std::to_string(p));
+      if (!page.empty()) Line(page);
+      continue;
+    }
+    for (int f = 0; f < FlagNames[p]->Count(); ++f) {
+      Line(std::to_string(p) + ":" + std::to_string(f));
+      const std::string flag = Offered(FlagNames[p]->Line(f));
+      if (!page.empty() && !flag.empty()) Line(page + "/" + flag);
+    }
+  }
+  return ExitOk;
+}

@@ -1,0 +1,73 @@
+#include "cli/values_file.h"
+
+#include <cerrno>
+#include <cstring>
+#include <map>
+
+#include "cli/refs.h"
+#include "cli/shown_text.h"
+
+namespace {
+
+bool SkippedLine(const std::string& line) {
+  return line.find_first_not_of(" \t") == std::string::npos || line.starts_with('#');
+}
+
+// The next line of `in` without its line end, in `line`; false at the end
+// of the input. `tooLong` when the line ran past MaxValueLineBytes (the
+// rest of it is then not read).
+bool NextLine(std::FILE* in, std::string& line, bool& tooLong) {
+  line.clear();
+  tooLong = false;
+  int c;
+  while ((c = std::getc(in)) != EOF && c != '\n') {
+    if (line.size() == MaxValueLineBytes) {
+      tooLong = true;
+      return true;
+    }
+    line += static_cast<char>(c);
+  }
+  if (line.ends_with('\r')) line.pop_back();
+  return c == '\n' || !line.empty();
+}
+
+}  // namespace
+
+bool ReadValueLines(std::FILE* in, const std::string& label, const ProjectView& project,
+                    std::vector<SetRequest>& sets, std::string& error) {
+  std::map<FlagRef, size_t> given;  // the request of each flag read so far
+  std::string line;
+  bool tooLong = false;
+  for (int number = 1; NextLine(in, line, tooLong); ++number) {
+    const std::string where = ShownPath(label) + ":" + std::to_string(number);
+    if (tooLong) {
+      error = where + ": a line longer than " + std::to_string(MaxValueLineBytes) + " bytes";
+      return false;
+    }
+    if (SkippedLine(line)) continue;
+    SetRequest request;
+    request.argument = line;
+    request.source = where;
+    if (!ParseSetArgument(request, error)) return false;
+    FlagRef ref;
+    if (!ResolveFlagRef(project, request.ref, ref, error)) {
+      error = where + ": " + error;
+      return false;
+    }
+    const auto [it, first] = given.emplace(ref, sets.size());
+    if (!first) {
+      const SetRequest& earlier = sets[it->second];
+      if (earlier.value == request.value) continue;
+      error = where + ": flag " + std::to_string(ref.page) + ":" + std::to_string(ref.flag) + " is given " +
+              std::to_string(request.value) + " here and " + std::to_string(earlier.value) + " at " +
+              earlier.source;
+      return false;
+    }
+    sets.push_back(std::move(request));
+  }
+  if (std::ferror(in)) {
+    error = "cannot read " + QuotedPath(label) + ": " + std::strerror(errno ? errno : EIO);
+    return false;
+  }
+  return true;
+}

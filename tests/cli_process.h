@@ -1,0 +1,92 @@
+#pragma once
+// qmt run as a process, case by case: each case in a folder of its own with
+// the files it is given, checked for its output, its status and the files
+// it leaves behind.
+#include <stdlib.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace qmt_cli_test {
+
+// The example project of the manual.
+const std::string Example =
+    "#title\nExample patch set\n#copy\nmade for the manual\n"
+    "#tab\nItems\nPotion count\n256\nKey found\n$1A0\n"
+    "#doc\nValues are raw bytes.\n\nKey found: 1 means found.\n#eodoc\n"
+    "#tab\nStory\nChapter\n0x200\n#end\n";
+
+// A project on an 8-byte target; page 1's second flag shares page 0's
+// first offset. CR LF line ends.
+const std::string Small =
+    "#tab\r\nItems\r\nPotion\r\n2\r\nKey\r\n$5\r\n"
+    "#tab\r\nStory\r\nChapter\r\n0x7\r\nSame as potion\r\n2\r\n#end\r\n";
+
+const std::string Target = "ABCDEFGH";
+const std::string TryHelp = "Try 'qmt --help' for more information.\n";
+
+using Files = std::map<std::string, std::string>;
+
+struct CliCase {
+  std::string name{};
+  std::vector<std::string> args{};
+  Files files{};  // in the case's own folder, which is the working folder
+  int status = 0;
+  std::string out{};
+  bool outIsPart = false;  // `out` need only appear within standard output
+  std::string err{};
+  bool errIsPart = false;  // `err` need only appear within standard error, one line
+  // Files that must differ from what `files` gave them, or appear: their
+  // bytes afterwards. Every other file must be left as it was, and no
+  // other file may appear.
+  Files after{};
+  std::function<void(const std::filesystem::path&)> setup{};
+  Files env{};  // set for qmt; VERSION_CONTROL and SIMPLE_BACKUP_SUFFIX are unset otherwise
+  std::string input{};  // standard input
+};
+
+inline void PrintTo(const CliCase& c, std::ostream* os) { *os << c.name; }
+
+void WriteFile(const std::filesystem::path& path, const std::string& bytes);
+std::string ReadFile(const std::filesystem::path& path);
+// Regular files of the folder and their bytes.
+Files Snapshot(const std::filesystem::path& dir);
+
+struct RunResult {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+// Runs the built qmt in `dir` with `args`, standard output and error going
+// to files outside that folder; `input` is its standard input.
+RunResult RunQmt(const std::filesystem::path& dir, const std::vector<std::string>& args, const Files& env = {},
+                 const std::string& input = "");
+
+// The cases' fixture: TEST_P(CliProcessTest, Runs) runs each case given to
+// INSTANTIATE_TEST_SUITE_P.
+class CliProcessTest : public testing::TestWithParam<CliCase> {
+protected:
+  void SetUp() override {
+    std::string tmpl = (std::filesystem::temp_directory_path() / "qmt_cli_test.XXXXXX").string();
+    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
+    dir_ = tmpl;
+  }
+  void TearDown() override {
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(dir_, ec)) {
+      std::filesystem::permissions(entry.path(), std::filesystem::perms::owner_all, std::filesystem::perm_options::add, ec);
+    }
+    std::filesystem::remove_all(dir_, ec);
+  }
+  std::filesystem::path dir_;
+};
+
+std::string CaseName(const testing::TestParamInfo<CliCase>& info);
+
+}  // namespace qmt_cli_test
