@@ -22,9 +22,10 @@ protected:
   }
   // Selects from the caret to the end of the text, as the keys do.
   void SelectToEnd() {
-    memo->setFocus(Qt::MouseFocusReason);
-    QTest::keyClick(memo, Qt::Key_End, Qt::ShiftModifier | Qt::ControlModifier);
+    View()->setFocus(Qt::MouseFocusReason);
+    QTest::keyClick(View(), Qt::Key_End, Qt::ShiftModifier | Qt::ControlModifier);
   }
+  TMemoView* View() const { return memo->View(); }
 
   TMemo* memo = nullptr;
 };
@@ -43,23 +44,23 @@ TEST_F(PageText, EachPageShowsItsOwnLinesFromTheTopWithNothingSelected) {
   for (int i = 2; i < 50; ++i) first << "line " + QString::number(i);
   EXPECT_EQ(memo->Lines(), first);
   SelectToEnd();
-  ASSERT_TRUE(memo->textCursor().hasSelection());
-  ASSERT_GT(memo->verticalScrollBar()->value(), 0);
+  ASSERT_TRUE(View()->textCursor().hasSelection());
+  ASSERT_GT(View()->verticalScrollBar()->value(), 0);
 
   ChooseTab(1);
   EXPECT_EQ(memo->Lines(), QStringList{"second page"});
   ChooseTab(0);
   EXPECT_EQ(memo->Lines(), first);
-  EXPECT_FALSE(memo->textCursor().hasSelection());
-  EXPECT_EQ(memo->textCursor().position(), 0);
-  EXPECT_EQ(memo->verticalScrollBar()->value(), 0);
+  EXPECT_FALSE(View()->textCursor().hasSelection());
+  EXPECT_EQ(View()->textCursor().position(), 0);
+  EXPECT_EQ(View()->verticalScrollBar()->value(), 0);
 
   // The page shown once more while it is shown.
   SelectToEnd();
-  ASSERT_TRUE(memo->textCursor().hasSelection());
+  ASSERT_TRUE(View()->textCursor().hasSelection());
   ShowPage(0);
-  EXPECT_FALSE(memo->textCursor().hasSelection());
-  EXPECT_EQ(memo->verticalScrollBar()->value(), 0);
+  EXPECT_FALSE(View()->textCursor().hasSelection());
+  EXPECT_EQ(View()->verticalScrollBar()->value(), 0);
 }
 
 TEST_F(PageText, AnotherLoadShowsTheNewTextOfEveryPage) {
