@@ -9,7 +9,7 @@
 
 namespace {
 
-// Children of the window, as the memo's own view is: they go with it.
+// Children of the memo's parent, as its own view is: they go with the window.
 std::array<QPointer<TMemoView>, MaxPages> Views;
 
 // The lines decoded from code page 932 and joined by "\n", in one string.
