@@ -126,5 +126,20 @@ TEST_F(PageText, OneViewShowsAtATimeInTheMemosPlace) {
   EXPECT_EQ(Form1->GroupBox3->findChildren<TMemoView*>().size(), 2) << "the memo's own view and the first page's";
 }
 
+// The memo is no Tab stop; Tab and Shift+Tab leave a page's view for the
+// controls on either side of the memo's own place in the Tab order.
+TEST_F(PageText, TabLeavesAPagesViewAsItLeavesTheMemo) {
+  Load(dir.Write("p.qmt", TwoPages()));
+  ChooseTab(1);
+  const std::pair<Qt::KeyboardModifiers, QWidget*> cases[] = {{Qt::NoModifier, Form1->Edit4},
+                                                              {Qt::ShiftModifier, Form1->Button5}};
+  for (const auto& [mods, next] : cases) {
+    Click(View()->viewport());
+    ASSERT_TRUE(View()->hasFocus());
+    Key(View(), Qt::Key_Tab, mods);
+    EXPECT_EQ(QApplication::focusWidget(), next) << (mods ? "Shift+Tab" : "Tab");
+  }
+}
+
 }  // namespace
 }  // namespace qmt_test
