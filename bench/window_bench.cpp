@@ -53,7 +53,7 @@ void ChooseTab(int index) {
 }
 
 bool ShowsPage(int page) {
-  return Form1->Memo1->document()->blockCount() == std::max(1, PageDocs[page]->Count());
+  return Form1->Memo1->View()->document()->blockCount() == std::max(1, PageDocs[page]->Count());
 }
 
 void Finish(benchmark::State& state, int page) {
@@ -106,8 +106,8 @@ void BM_PlainTextEdit(benchmark::State& state, const std::string& path) {
     text += QStringView(units);
   }
   auto edit = std::make_unique<QPlainTextEdit>(Form1->GroupBox3);
-  edit->setGeometry(Form1->Memo1->geometry());
-  edit->setFont(Form1->Memo1->font());
+  edit->setGeometry(Form1->Memo1->View()->geometry());
+  edit->setFont(Form1->Memo1->View()->font());
   edit->setReadOnly(true);
   edit->show();
   Settle();

@@ -25,7 +25,8 @@ class MemoTest : public GuiTest {
 public:
   void SetUp() override {
     Start();
-    memo = Form1->Memo1;
+    box = Form1->Memo1;
+    memo = box->View();
     QApplication::clipboard()->setText("untouched");
   }
 
@@ -86,7 +87,9 @@ public:
     return entries;
   }
 
-  TMemo* memo = nullptr;
+  TMemo* box = nullptr;
+  // The memo's own view, which SetLines fills and shows.
+  TMemoView* memo = nullptr;
 };
 
 TEST_F(MemoTest, LongLinesWrapAndTheScrollBarReachesTheLastLine) {
@@ -95,9 +98,9 @@ TEST_F(MemoTest, LongLinesWrapAndTheScrollBarReachesTheLastLine) {
   for (int i = 0; i < 30; ++i) lines << "line " + QString::number(i);
   lines.insert(1, longLine);
   lines << QStringLiteral("the last line");
-  memo->SetLines(lines);
+  box->SetLines(lines);
   Paint();
-  EXPECT_EQ(memo->Lines(), lines);
+  EXPECT_EQ(box->Lines(), lines);
   EXPECT_FALSE(memo->horizontalScrollBar()->isVisible());
   const QTextLayout* layout = memo->document()->findBlockByNumber(1).layout();
   const int wide = QFontMetrics(memo->font()).horizontalAdvance(longLine);
@@ -125,7 +128,7 @@ void PrintTo(const SelectCase& c, std::ostream* os) { *os << c.name; }
 class Selecting : public MemoTest, public ::testing::WithParamInterface<SelectCase> {};
 
 TEST_P(Selecting, CopiesTheSelectionWithLinesJoinedByNewline) {
-  memo->SetLines({"alpha beta", "gamma", "delta epsilon", "これは　日本語　です"});
+  box->SetLines({"alpha beta", "gamma", "delta epsilon", "これは　日本語　です"});
   Paint();
   GetParam().select(*this);
   EXPECT_EQ(memo->textCursor().selectedText().replace(QChar::ParagraphSeparator, '\n'),
@@ -199,7 +202,7 @@ INSTANTIATE_TEST_SUITE_P(
 class MenuKeys : public MemoTest, public ::testing::WithParamInterface<QKeyCombination> {};
 
 TEST_P(MenuKeys, OpenTheContextMenuWhoseCopyCopiesTheSelection) {
-  memo->SetLines({"one", "two"});
+  box->SetLines({"one", "two"});
   Paint();
   ClickAt(At(0, 0));
   MemoKey(Qt::Key_Down, Qt::ShiftModifier);
@@ -217,7 +220,7 @@ INSTANTIATE_TEST_SUITE_P(, MenuKeys,
 // The text goes out as plain text; the memo keeps it (it is read-only, so a
 // drag never moves text out of it).
 TEST_F(MemoTest, DraggingTheSelectionCarriesItsText) {
-  memo->SetLines({"alpha beta", "gamma"});
+  box->SetLines({"alpha beta", "gamma"});
   Paint();
   ClickAt(At(0, 6));
   MemoKey(Qt::Key_End, Qt::ShiftModifier | Qt::ControlModifier);
@@ -241,13 +244,13 @@ TEST_F(MemoTest, DraggingTheSelectionCarriesItsText) {
   EXPECT_EQ(drag->mimeData()->text(), "beta\ngamma");
   EXPECT_TRUE(drag->supportedActions() & Qt::CopyAction);
   Release(from);
-  EXPECT_EQ(memo->Lines(), (QStringList{"alpha beta", "gamma"}));
+  EXPECT_EQ(box->Lines(), (QStringList{"alpha beta", "gamma"}));
 }
 
 // What a screen reader asks of the memo through Qt's accessibility
 // interface for text: the text, where the caret is, what is selected.
 TEST_F(MemoTest, ScreenReadersReadTextCaretAndSelection) {
-  memo->SetLines({"alpha beta", "日本語"});
+  box->SetLines({"alpha beta", "日本語"});
   Paint();
   QAccessibleInterface* a11y = QAccessible::queryAccessibleInterface(memo);
   ASSERT_NE(a11y, nullptr);
@@ -271,7 +274,7 @@ TEST_F(MemoTest, ScreenReadersReadTextCaretAndSelection) {
   // A screen reader may move the caret and select, as a user can.
   text->setSelection(0, 11, 14);
   EXPECT_EQ(Copied(), QString::fromUtf8("日本語"));
-  EXPECT_EQ(memo->Lines(), (QStringList{"alpha beta", "日本語"}));
+  EXPECT_EQ(box->Lines(), (QStringList{"alpha beta", "日本語"}));
 }
 
 // Through Qt's own interface; e2e.screen_reader reads them over the
@@ -281,7 +284,7 @@ TEST_F(MemoTest, FieldsAreNamedByTheirLabelsOrGroupBoxes) {
       {Form1->Edit4, "Targt Savedata File"},
       {Form1->Edit2, "１０進"},
       {Form1->Edit3, "１６進"},
-      {Form1->Memo1, "Document"},
+      {Form1->Memo1->View(), "Document"},
   };
   for (const auto& [field, name] : fields) {
     QAccessibleInterface* a11y = QAccessible::queryAccessibleInterface(field);
@@ -297,7 +300,7 @@ TEST_F(MemoTest, KeyboardSelectionFillsThePrimarySelection) {
   if (!QApplication::clipboard()->supportsSelection())
     GTEST_SKIP() << "no primary selection on the " << QGuiApplication::platformName().toStdString()
                  << " platform (checked by e2e.document_memo under X11)";
-  memo->SetLines({"alpha beta"});
+  box->SetLines({"alpha beta"});
   ClickAt(At(0, 0));
   for (int i = 0; i < 5; ++i) MemoKey(Qt::Key_Right, Qt::ShiftModifier);
   EXPECT_EQ(QApplication::clipboard()->text(QClipboard::Selection), "alpha");

@@ -64,7 +64,7 @@ QWidget* FocusTarget(const std::string& name) {
   if (name == "Button3") return Form1->Button3;
   if (name == "Button4") return Form1->Button4;
   if (name == "Button5") return Form1->Button5;
-  if (name == "Memo1") return Form1->Memo1;
+  if (name == "Memo1") return Form1->Memo1->View();
   return nullptr;
 }
 
@@ -327,8 +327,8 @@ TEST_F(PlatformTest, MainWindowLayoutAsTheFormResourceGivesIt) {
   EXPECT_EQ(Form1->Button6->text(), "参照");
   EXPECT_EQ(Form1->Label1->font().pixelSize(), 16);
   EXPECT_EQ(Form1->Edit2->font().pixelSize(), 12);
-  EXPECT_EQ(Form1->Memo1->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
-  EXPECT_EQ(Form1->Memo1->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+  EXPECT_EQ(Form1->Memo1->View()->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+  EXPECT_EQ(Form1->Memo1->View()->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
   EXPECT_FALSE(Form1->ComboBox1->isEditable());
   EXPECT_EQ(Form1->ComboBox1->maxVisibleItems(), 8);
 }
@@ -358,7 +358,7 @@ TEST_F(PlatformTest, ControlsDrawWithTheFirstInstalledUiFamilyAtTheirPixelSize) 
   };
   const Case cases[] = {{Form1, 12},          {Form1->Label1, 16},   {Form1->Label2, 12}, {Form1->Label3, 12},
                         {Form1->GroupBox4, 12}, {Form1->Edit4, 12},  {Form1->Button6, 12}, {Form1->ComboBox1, 12},
-                        {Form1->Memo1, 12},   {Form1->Button5, 12},  {Form1->TabControl1->Bar(), 12},
+                        {Form1->Memo1->View(), 12}, {Form1->Button5, 12},  {Form1->TabControl1->Bar(), 12},
                         {Form1->menuBar(), 12}, {Form2->Label1, 16}, {Form2->Label4, 12}, {Form2->Button1, 12}};
   for (const Case& c : cases) {
     const QFontInfo info(c.widget->font());
@@ -406,15 +406,16 @@ TEST_F(PlatformTest, MemoKeepsDocumentLinesAndTypingChangesNothing) {
   const QStringList lines{"short", "", QString(400, QLatin1Char('w'))};
   Form1->Memo1->SetLines(lines);
   EXPECT_EQ(Form1->Memo1->Lines(), lines);
-  Click(Form1->Memo1->viewport());
-  ASSERT_TRUE(Form1->Memo1->hasFocus());
+  TMemoView* view = Form1->Memo1->View();
+  Click(view->viewport());
+  ASSERT_TRUE(view->hasFocus());
   QApplication::clipboard()->setText("pasted");
-  QTest::keyClicks(Form1->Memo1, "typed");
+  QTest::keyClicks(view, "typed");
   for (Qt::Key key : {Qt::Key_Backspace, Qt::Key_Delete, Qt::Key_Return, Qt::Key_Tab, Qt::Key_Space})
-    Key(Form1->Memo1, key);
-  Key(Form1->Memo1, Qt::Key_V, Qt::ControlModifier);
-  Key(Form1->Memo1, Qt::Key_X, Qt::ControlModifier);
-  Key(Form1->Memo1, Qt::Key_Insert, Qt::ShiftModifier);
+    Key(view, key);
+  Key(view, Qt::Key_V, Qt::ControlModifier);
+  Key(view, Qt::Key_X, Qt::ControlModifier);
+  Key(view, Qt::Key_Insert, Qt::ShiftModifier);
   EXPECT_EQ(Form1->Memo1->Lines(), lines) << "the memo is read-only";
 }
 

@@ -1,7 +1,6 @@
 #include "forms/page_documents.h"
 
 #include <QPointer>
-#include <QTextDocument>
 #include <array>
 
 #include "platform/cp932.h"
@@ -10,8 +9,8 @@
 
 namespace {
 
-// Owned by the memo they were made for: they go with it.
-std::array<QPointer<QTextDocument>, MaxPages> Documents;
+// Children of the memo's parent, as its own view is: they go with the window.
+std::array<QPointer<TMemoView>, MaxPages> Views;
 
 // The lines decoded from code page 932 and joined by "\n", in one string.
 QString DocumentText(const TStringList& lines) {
@@ -32,12 +31,12 @@ QString DocumentText(const TStringList& lines) {
 }  // namespace
 
 void ShowPageDocument(TMemo* memo, int page) {
-  QPointer<QTextDocument>& doc = Documents[static_cast<size_t>(page)];
-  if (!doc) doc = memo->NewDocument(DocumentText(*PageDocs[page]), memo);
-  memo->ShowDocument(doc);
+  QPointer<TMemoView>& view = Views[static_cast<size_t>(page)];
+  if (!view) view = memo->NewView(DocumentText(*PageDocs[page]));
+  memo->ShowView(view);
 }
 
 void DropPageDocuments(TMemo* memo) {
   memo->SetLines({});
-  for (QPointer<QTextDocument>& doc : Documents) delete doc.data();
+  for (QPointer<TMemoView>& view : Views) delete view.data();
 }

@@ -1,7 +1,7 @@
 #pragma once
-// The document memo's text of each page, made on the page's first showing
-// and kept until the next load: a page shown again is a swap of documents,
-// not a new decoding and layout of its lines.
+// The document memo's text of each page, in a view of the memo made on the
+// page's first showing and kept until the next load: a page shown again is
+// its view shown again, not a new decoding and layout of its lines.
 class TMemo;
 
 // Shows the document lines of page `page` (PageDocs) in `memo`.

@@ -2,18 +2,13 @@
 
 #include <QContextMenuEvent>
 #include <QMenu>
-#include <QPlainTextDocumentLayout>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <memory>
 
-TMemo::TMemo(QWidget* parent, int left, int top, int width, int height)
-    : QPlainTextEdit(parent), own_(document()) {
-  // Kept when another document is shown: the edit deletes a document of its
-  // own that it lets go of.
-  own_->setParent(this);
-  setGeometry(left, top, width, height);
+TMemoView::TMemoView(QWidget* parent, const QRect& place) : QPlainTextEdit(parent) {
+  setGeometry(place);
   setReadOnly(true);
   // Read-only text is selectable by mouse only, unless told otherwise.
   setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
@@ -23,45 +18,53 @@ TMemo::TMemo(QWidget* parent, int left, int top, int width, int height)
   setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
   setFocusPolicy(Qt::ClickFocus);
   setTabChangesFocus(true);
-  own_->setUndoRedoEnabled(false);
+  document()->setUndoRedoEnabled(false);
 }
 
+TMemo::TMemo(QWidget* parent, int left, int top, int width, int height)
+    : QObject(parent), own_(new TMemoView(parent, QRect(left, top, width, height))), shown_(own_) {}
+
 void TMemo::SetLines(const QStringList& lines) {
-  if (document() != own_) ShowDocument(own_);
-  setPlainText(lines.join(QLatin1Char('\n')));
+  own_->setPlainText(lines.join(QLatin1Char('\n')));
+  ShowView(own_);
 }
 
 QStringList TMemo::Lines() const {
   QStringList lines;
-  const QTextDocument* doc = document();
+  const QTextDocument* doc = shown_->document();
   if (doc->isEmpty()) return lines;
   lines.reserve(doc->blockCount());
   for (QTextBlock block = doc->firstBlock(); block.isValid(); block = block.next()) lines << block.text();
   return lines;
 }
 
-QTextDocument* TMemo::NewDocument(const QString& text, QObject* owner) const {
-  auto* doc = new QTextDocument(owner);
-  doc->setDocumentLayout(new QPlainTextDocumentLayout(doc));
-  doc->setUndoRedoEnabled(false);
-  doc->setDefaultFont(font());
-  doc->setPlainText(text);
-  return doc;
+TMemoView* TMemo::NewView(const QString& text) {
+  auto* view = new TMemoView(own_->parentWidget(), own_->geometry());
+  // Hidden until shown, also when its parent shows after it.
+  view->hide();
+  // Not the edit's setPlainText, which then sets the character format of
+  // the whole text once more (a first view of 20,000 lines: 44 against 37 ms
+  // of processor time, medians of four runs each).
+  view->document()->setPlainText(text);
+  return view;
 }
 
-void TMemo::ShowDocument(QTextDocument* doc) {
-  if (doc->defaultFont() != font()) doc->setDefaultFont(font());
-  if (doc != document()) setDocument(doc);
-  // From the top with nothing selected, also when it is shown already
-  // (setDocument does this for another document).
-  setTextCursor(QTextCursor(doc));
-  verticalScrollBar()->setValue(0);
+void TMemo::ShowView(TMemoView* view) {
+  if (view != shown_) {
+    const bool focused = shown_->hasFocus();
+    view->show();
+    if (focused) view->setFocus(Qt::OtherFocusReason);
+    shown_->hide();
+    shown_ = view;
+  }
+  view->setTextCursor(QTextCursor(view->document()));
+  view->verticalScrollBar()->setValue(0);
 }
 
 // The Menu key and Shift+F10 open the context menu at the caret. Where the
 // window system turns the Menu key into a context menu event of its own
 // (X11), the menu is open by the time the key arrives, and the key goes to it.
-void TMemo::keyPressEvent(QKeyEvent* event) {
+void TMemoView::keyPressEvent(QKeyEvent* event) {
   const bool menuKey = event->key() == Qt::Key_Menu && event->modifiers() == Qt::NoModifier;
   const bool shiftF10 = event->key() == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier;
   if (menuKey || shiftF10) {
@@ -73,7 +76,7 @@ void TMemo::keyPressEvent(QKeyEvent* event) {
   QPlainTextEdit::keyPressEvent(event);
 }
 
-void TMemo::contextMenuEvent(QContextMenuEvent* event) {
+void TMemoView::contextMenuEvent(QContextMenuEvent* event) {
   std::unique_ptr<QMenu> menu(createStandardContextMenu());
   // "Select All" without Ctrl+A beside it: in this window that key ends the
   // program.
