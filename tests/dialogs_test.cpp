@@ -159,7 +159,7 @@ bool HasEntryStartingWith(const QStringList& texts, const QString& start) {
 
 TEST_F(DialogsTest, DISABLED_ToolkitTextsInJapanese) {
   Start();
-  for (QWidget* w : {static_cast<QWidget*>(Form1->Edit4), Form1->Memo1->viewport()}) {
+  for (QWidget* w : {static_cast<QWidget*>(Form1->Edit4), Form1->Memo1->View()->viewport()}) {
     const QStringList texts = ContextMenuTexts(w);
     EXPECT_TRUE(HasEntryStartingWith(texts, QStringLiteral("コピー"))) << texts.join('|').toStdString();
   }
