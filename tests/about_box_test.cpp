@@ -4,6 +4,7 @@
 
 #include "gui_support.h"
 #include "project/tables.h"
+#include "qmt_version.h"
 
 namespace qmt_test {
 namespace {
@@ -52,7 +53,7 @@ TEST_F(AboutBoxTest, ShowsTitleVersionIconAndLayout) {
     EXPECT_EQ(Form2->Label1->Caption(), "トルメリア");
     EXPECT_EQ(Form2->Label1->font().pixelSize(), 16);
     EXPECT_EQ(Form2->Label1->pos(), QPoint(48, 8));
-    EXPECT_EQ(Form2->Label2->Caption(), "Ver 0.02");
+    EXPECT_EQ(Form2->Label2->Caption(), QStringLiteral("Ver ") + ProgramVersion);
     EXPECT_EQ(Form2->Label2->geometry().right() + 1, 217) << "right-aligned to end at x = 217";
     EXPECT_EQ(Form2->Label4->Caption(), "Projectfile produce by...");
     EXPECT_EQ(Form2->Label5->pos(), QPoint(12, 69));
