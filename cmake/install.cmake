@@ -31,15 +31,17 @@ foreach(size 32 128)
   install(FILES ${png} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps)
 endforeach()
 
-# --- Man pages, compressed as Debian has them.
+# --- Man pages with the project's version, compressed as Debian has them.
 set(qmt_man_pages)
 foreach(page qmtedit.1 qmt.1)
+  set(versioned ${PROJECT_BINARY_DIR}/man/${page})
+  configure_file(${PROJECT_SOURCE_DIR}/docs/man/${page} ${versioned} @ONLY)
   set(gz ${PROJECT_BINARY_DIR}/share/man/man1/${page}.gz)
   add_custom_command(
     OUTPUT ${gz}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/share/man/man1
-    COMMAND sh -c "gzip -9n -c \"$1\" > \"$2\"" sh ${PROJECT_SOURCE_DIR}/docs/man/${page} ${gz}
-    DEPENDS ${PROJECT_SOURCE_DIR}/docs/man/${page}
+    COMMAND sh -c "gzip -9n -c \"$1\" > \"$2\"" sh ${versioned} ${gz}
+    DEPENDS ${versioned}
     COMMENT "Man page ${page}"
     VERBATIM)
   list(APPEND qmt_man_pages ${gz})

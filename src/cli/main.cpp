@@ -10,10 +10,9 @@
 #include "cli/commands.h"
 #include "cli/diagnostics.h"
 #include "cli/shown_text.h"
+#include "qmt_version.h"
 
 namespace {
-
-constexpr const char* Version = "qmt 0.02";
 
 // The backup control of --backup[=CONTROL], -b and --suffix, and the suffix.
 // False with a usage error's message.
@@ -56,7 +55,7 @@ int main(int argc, char** argv) {
   CLI::App app{"Checks, shows and reads qmtedit project files and applies flag values to "
                "target files."};
   app.name("qmt");
-  app.set_version_flag("--version", Version, "Print the version and exit");
+  app.set_version_flag("--version", std::string("qmt ") + ProgramVersion, "Print the version and exit");
   app.require_subcommand(1);
 
   std::vector<std::string> checkProjects;
