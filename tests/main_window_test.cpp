@@ -49,6 +49,7 @@ struct ArgsCase {
   int extra;  // arguments after the project
   const char* expectedTarget;
 };
+void PrintTo(const ArgsCase& c, std::ostream* os) { *os << c.name; }
 
 class StartArgs : public MainWindowTest, public ::testing::WithParamInterface<ArgsCase> {};
 

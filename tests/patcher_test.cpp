@@ -221,6 +221,7 @@ struct SelectionCase {
   int flag;
   std::vector<std::pair<size_t, unsigned char>> changes;
 };
+void PrintTo(const SelectionCase& c, std::ostream* os) { *os << c.name; }
 
 class PatcherSelectionTest : public PatcherTest,
                              public testing::WithParamInterface<SelectionCase> {};

@@ -22,6 +22,7 @@ struct DecodeCase {
   std::string cp932;
   std::string utf8;
 };
+void PrintTo(const DecodeCase& c, std::ostream* os) { *os << c.name; }
 
 std::u16string Decode16(std::string_view bytes) {
   std::u16string out(bytes.size(), u'\0');

@@ -37,6 +37,7 @@ struct FailureCase {
   const char* message;
   int stop_line;
 };
+void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
 
 class Failures : public LoaderTest, public ::testing::WithParamInterface<FailureCase> {};
 
@@ -155,6 +156,7 @@ struct CutCase {
   std::string text;
   size_t kept;
 };
+void PrintTo(const CutCase& c, std::ostream* os) { *os << c.name; }
 
 class TextBuffer : public ::testing::TestWithParam<CutCase> {};
 
@@ -193,6 +195,7 @@ struct OpenCase {
   const char* name;
   std::string (*make)(const ScratchDir&);  // returns the path to load
 };
+void PrintTo(const OpenCase& c, std::ostream* os) { *os << c.name; }
 
 class OpenErrors : public LoaderTest, public ::testing::WithParamInterface<OpenCase> {};
 

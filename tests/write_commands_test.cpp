@@ -87,6 +87,7 @@ struct BadPath {
   const char* name;
   std::string (*make)(const ScratchDir&);
 };
+void PrintTo(const BadPath& c, std::ostream* os) { *os << c.name; }
 
 const BadPath BadPaths[] = {
     {"Empty", [](const ScratchDir&) { return std::string(); }},
