@@ -75,16 +75,16 @@ TEST_F(AboutBoxTest, CreditLineFollowsTheLoads) {
   Start();
   EXPECT_EQ(Credit(), "(Not load...)");
 
-  OpenDialogSeam::QueueAnswer(QString::fromStdString(dir.Write("a.qmt", "#copy\nMade by \x93\xfa\x96\x7b\n#end\n")));
+  OpenDialogSeam.QueueAnswer(QString::fromStdString(dir.Write("a.qmt", "#copy\nMade by \x93\xfa\x96\x7b\n#end\n")));
   Form1->KO1->Action()->trigger();
   EXPECT_EQ(Credit(), "Made by 日本");
 
-  OpenDialogSeam::QueueAnswer(QString::fromStdString(dir.Write("b.qmt", "#title\nNo credit\n#end\n")));
+  OpenDialogSeam.QueueAnswer(QString::fromStdString(dir.Write("b.qmt", "#title\nNo credit\n#end\n")));
   Form1->KO1->Action()->trigger();
   EXPECT_EQ(Credit(), "");
 
-  OpenDialogSeam::QueueAnswer(QString::fromStdString(dir.Write("c.qmt", "#copy\nX\n#tab\nP\n")));
-  MessageBoxSeam::QueueAnswer(IDOK);
+  OpenDialogSeam.QueueAnswer(QString::fromStdString(dir.Write("c.qmt", "#copy\nX\n#tab\nP\n")));
+  MessageBoxSeam.QueueAnswer(IDOK);
   Form1->KO1->Action()->trigger();
   TakeBoxes();
   EXPECT_EQ(Credit(), "(Not load...)");

@@ -62,7 +62,7 @@ TEST_F(DialogsTest, FileTypesShowTheirNamesAndStarDotStarListsEveryFile) {
   Start();
   RealBoxesAndDialogs real;
   // A file chosen there before: the dialog opens in its folder.
-  OpenDialogSeam::QueueAnswer(folder + "/slot.sav");
+  OpenDialogSeam.QueueAnswer(folder + "/slot.sav");
   Click(Form1->Button6);
   const QStringList everyFile{"p.qmt", "Q.QMT", "SAVE01", "SAVEDATA", "slot.sav"};
   const QStringList expected[] = {{"p.qmt", "Q.QMT"}, everyFile, everyFile};

@@ -79,7 +79,7 @@ INSTANTIATE_TEST_SUITE_P(, StartArgs,
 
 TEST_F(MainWindowTest, LoadErrorAtStartShowsBoxBeforeWindowThenOpensEmpty) {
   const std::string project = dir.Write("bad.qmt", "#tab\nPage\nflag\n12x\n#end\n");
-  MessageBoxSeam::QueueAnswer(IDOK);
+  MessageBoxSeam.QueueAnswer(IDOK);
   Start({project, "target.sav"}, /*show=*/false);
   EXPECT_FALSE(Form1->isVisible());
   const auto boxes = TakeBoxes();
@@ -93,7 +93,7 @@ TEST_F(MainWindowTest, LoadErrorAtStartShowsBoxBeforeWindowThenOpensEmpty) {
 
 TEST_F(MainWindowTest, UnopenableProjectAtStartReportedWithProgramNameAsCaption) {
   const std::string missing = dir.File("missing.qmt");
-  MessageBoxSeam::QueueAnswer(IDOK);
+  MessageBoxSeam.QueueAnswer(IDOK);
   Start({missing}, false);
   const auto boxes = TakeBoxes();
   ASSERT_EQ(boxes.size(), 1u);
@@ -107,7 +107,7 @@ TEST_F(MainWindowTest, UnopenableProjectAtStartReportedWithProgramNameAsCaption)
 }
 
 TEST_F(MainWindowTest, EmptyQuotedFirstArgumentFailsAsUnopenable) {
-  MessageBoxSeam::QueueAnswer(IDOK);
+  MessageBoxSeam.QueueAnswer(IDOK);
   Start({""}, false);
   const auto boxes = TakeBoxes();
   ASSERT_EQ(boxes.size(), 1u);
@@ -162,11 +162,11 @@ TEST_F(MainWindowTest, ValueTypedOnPageStaysAcrossPageChanges) {
 TEST_F(MainWindowTest, CtrlOOpensProjectThroughDialog) {
   Start();
   const std::string project = dir.Write("p.qmt", ThreePages);
-  OpenDialogSeam::QueueAnswer(QString::fromStdString(project));
+  OpenDialogSeam.QueueAnswer(QString::fromStdString(project));
   Click(Form1->Edit2);
   Key(Form1->Edit2, Qt::Key_O, Qt::ControlModifier);
-  ASSERT_EQ(OpenDialogSeam::Shown().size(), 1u);
-  const ShownOpenDialog& d = OpenDialogSeam::Shown()[0];
+  ASSERT_EQ(OpenDialogSeam.Shown().size(), 1u);
+  const ShownOpenDialog& d = OpenDialogSeam.Shown()[0];
   EXPECT_EQ(d.title, "Open project file.");
   EXPECT_EQ(d.filterIndex, 1);
   EXPECT_EQ(d.filter, "ﾌﾟﾛｼﾞｪｸﾄﾌｧｲﾙ(*.QMT)|*.QMT|ｾｰﾌﾞﾃﾞｰﾀﾌｧｲﾙ(*.*)|*.*|全ﾌｧｲﾙ(*.*)|*.*");
@@ -180,21 +180,21 @@ TEST_F(MainWindowTest, CtrlOOpensProjectThroughDialog) {
 TEST_F(MainWindowTest, ProjectPathThatIsNotUtf8LoadsThroughDialogByteForByte) {
   Start();
   const std::string project = dir.Write("p\xe9\xff.qmt", ThreePages);
-  OpenDialogSeam::QueueAnswer(PathToText(project));
+  OpenDialogSeam.QueueAnswer(PathToText(project));
   Form1->KO1->Action()->trigger();
   EXPECT_EQ(ProjectFileName, project);
   EXPECT_EQ(Form1->TabControl1->Tabs().size(), 3);
   EXPECT_TRUE(TakeBoxes().empty());
-  OpenDialogSeam::QueueAnswer(std::nullopt);
+  OpenDialogSeam.QueueAnswer(std::nullopt);
   Form1->KO1->Action()->trigger();
-  EXPECT_EQ(OpenDialogSeam::Shown()[1].fileName, PathToText(project)) << "the dialog offers it again";
+  EXPECT_EQ(OpenDialogSeam.Shown()[1].fileName, PathToText(project)) << "the dialog offers it again";
 }
 
 TEST_F(MainWindowTest, CancelledProjectDialogKeepsProjectAndValues) {
   const std::string project = dir.Write("p.qmt", ThreePages);
   Start({project});
   TypeReplacing(Form1->Edit2, "200");
-  OpenDialogSeam::QueueAnswer(std::nullopt);
+  OpenDialogSeam.QueueAnswer(std::nullopt);
   Form1->KO1->Action()->trigger();
   EXPECT_EQ(ProjectFileName, project);
   EXPECT_EQ(FlagValues[0][0], 200);
@@ -207,7 +207,7 @@ TEST_F(MainWindowTest, OpeningAnotherProjectClearsTypedValues) {
   Start({project});
   TypeReplacing(Form1->Edit3, "ff");
   EXPECT_EQ(FlagValues[0][0], 255);
-  OpenDialogSeam::QueueAnswer(QString::fromStdString(project));
+  OpenDialogSeam.QueueAnswer(QString::fromStdString(project));
   Form1->KO1->Action()->trigger();
   EXPECT_EQ(FlagValues[0][0], 0);
   EXPECT_EQ(Form1->Edit2->Text(), "0");
@@ -218,8 +218,8 @@ TEST_F(MainWindowTest, FailedLoadThroughDialogEmptiesWindow) {
   Start({dir.Write("p.qmt", ThreePages)});
   ChooseTab(1);
   const std::string bad = dir.Write("bad.qmt", "#title\nNew title\n#tab\nP\nf\n1\n");
-  OpenDialogSeam::QueueAnswer(QString::fromStdString(bad));
-  MessageBoxSeam::QueueAnswer(IDOK);
+  OpenDialogSeam.QueueAnswer(QString::fromStdString(bad));
+  MessageBoxSeam.QueueAnswer(IDOK);
   Form1->KO1->Action()->trigger();
   const auto boxes = TakeBoxes();
   ASSERT_EQ(boxes.size(), 1u);
@@ -229,7 +229,7 @@ TEST_F(MainWindowTest, FailedLoadThroughDialogEmptiesWindow) {
   EXPECT_EQ(ProjectCredit, NotLoadedCredit);
 
   // And a correct file loads again at once.
-  OpenDialogSeam::QueueAnswer(QString::fromStdString(dir.File("p.qmt")));
+  OpenDialogSeam.QueueAnswer(QString::fromStdString(dir.File("p.qmt")));
   Form1->KO1->Action()->trigger();
   EXPECT_EQ(Form1->TabControl1->Tabs().size(), 3);
   EXPECT_EQ(FlagItems(), (QStringList{"Potion", "Key"}));
@@ -238,8 +238,8 @@ TEST_F(MainWindowTest, FailedLoadThroughDialogEmptiesWindow) {
 TEST_F(MainWindowTest, UnopenableProjectThroughDialogEmptiesWindowWithOneMessage) {
   Start({dir.Write("p.qmt", ThreePages)});
   const std::string folder = dir.File("");
-  OpenDialogSeam::QueueAnswer(QString::fromStdString(folder));
-  MessageBoxSeam::QueueAnswer(IDOK);
+  OpenDialogSeam.QueueAnswer(QString::fromStdString(folder));
+  MessageBoxSeam.QueueAnswer(IDOK);
   Form1->KO1->Action()->trigger();
   const auto boxes = TakeBoxes();
   ASSERT_EQ(boxes.size(), 1u);

@@ -75,7 +75,7 @@ TEST_F(PageText, AnotherLoadShowsTheNewTextOfEveryPage) {
   EXPECT_EQ(memo->Lines(), QStringList{"new second"});
 
   // A failed load leaves the memo empty, and the next good one fills it.
-  MessageBoxSeam::QueueAnswer(IDOK);
+  MessageBoxSeam.QueueAnswer(IDOK);
   Load(dir.Write("bad.qmt", "#tab\nP\nf\nnot a number\n#end\n"));
   ASSERT_EQ(TakeBoxes().size(), 1u);
   EXPECT_TRUE(memo->Lines().isEmpty());

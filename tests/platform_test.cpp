@@ -78,10 +78,10 @@ TEST_P(ShortcutFocus, CtrlOOpensProjectDialog) {
   QWidget* w = FocusTarget(GetParam());
   w->setFocus(Qt::OtherFocusReason);
   ASSERT_TRUE(w->hasFocus());
-  OpenDialogSeam::QueueAnswer(std::nullopt);
+  OpenDialogSeam.QueueAnswer(std::nullopt);
   QTest::keyClick(w, Qt::Key_O, Qt::ControlModifier);
-  ASSERT_EQ(OpenDialogSeam::Shown().size(), 1u);
-  EXPECT_EQ(OpenDialogSeam::Shown()[0].title, "Open project file.");
+  ASSERT_EQ(OpenDialogSeam.Shown().size(), 1u);
+  EXPECT_EQ(OpenDialogSeam.Shown()[0].title, "Open project file.");
 }
 
 // Ctrl+A ends the process with status 0; the case runs in a child process
@@ -231,8 +231,8 @@ TEST_F(PlatformTest, EscapingExceptionIsReportedAndProgramGoesOn) {
     if (clicks == 1) throw Exception("Something failed");
     if (clicks == 2) throw std::runtime_error("plain failure.");
   };
-  MessageBoxSeam::QueueAnswer(IDOK);
-  MessageBoxSeam::QueueAnswer(IDOK);
+  MessageBoxSeam.QueueAnswer(IDOK);
+  MessageBoxSeam.QueueAnswer(IDOK);
   Click(Form1->Button5);
   Click(Form1->Button5);
   Click(Form1->Button5);
@@ -249,7 +249,7 @@ TEST_F(PlatformTest, TitleBeforeStartUpSetsItIsExecutableName) {
   const char* argv[] = {"/some/folder/qmtedit", nullptr};
   TApplication bare(1, const_cast<char**>(argv));
   EXPECT_EQ(bare.Title(), "qmtedit");
-  MessageBoxSeam::QueueAnswer(IDOK);
+  MessageBoxSeam.QueueAnswer(IDOK);
   bare.ShowException(EFOpenError("/x.qmt"));
   const auto boxes = TakeBoxes();
   ASSERT_EQ(boxes.size(), 1u);
@@ -260,16 +260,11 @@ TEST_F(PlatformTest, TitleBeforeStartUpSetsItIsExecutableName) {
 TEST_F(PlatformTest, UnscriptedBoxAndDialogFailAtOnceInsteadOfHanging) {
   Start();
   int boxes = 0, dialogs = 0;
-  MessageBoxSeam::SetScripted(true, [&](const ShownMessageBox&) { ++boxes; });
-  OpenDialogSeam::SetScripted(true, [&](const ShownOpenDialog&) { ++dialogs; });
+  MessageBoxSeam.SetUnscripted([&](const ShownMessageBox&) { ++boxes; });
+  OpenDialogSeam.SetUnscripted([&](const ShownOpenDialog&) { ++dialogs; });
   EXPECT_EQ(ShowMessageBox("t", "c", MB_OK), IDOK);
   EXPECT_FALSE(Form1->OpenDialog1->Execute());
-  MessageBoxSeam::SetScripted(true, [](const ShownMessageBox& b) {
-    ADD_FAILURE() << "unscripted message box: " << b.text.toStdString();
-  });
-  OpenDialogSeam::SetScripted(true, [](const ShownOpenDialog& d) {
-    ADD_FAILURE() << "unscripted open dialog: " << d.title.toStdString();
-  });
+  FailUnscriptedBoxesAndDialogs();
   EXPECT_EQ(boxes, 1);
   EXPECT_EQ(dialogs, 1);
   TakeBoxes();

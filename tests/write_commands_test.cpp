@@ -108,7 +108,7 @@ TEST_P(UnopenableTarget, EveryButtonShowsOpenMessageAndCreatesNothing) {
   Start({dir.Write("p.qmt", Project), path});
   const auto before = std::distance(std::filesystem::directory_iterator(dir.File("")), {});
   for (TButton* b : {Form1->Button3, Form1->Button4, Form1->Button5}) {
-    MessageBoxSeam::QueueAnswer(IDOK);
+    MessageBoxSeam.QueueAnswer(IDOK);
     Click(b);
   }
   const auto boxes = TakeBoxes();
@@ -125,7 +125,7 @@ INSTANTIATE_TEST_SUITE_P(, UnopenableTarget, ::testing::ValuesIn(BadPaths),
 
 TEST_F(WriteCommandsTest, FailedWriteIsReported) {
   Start({dir.Write("p.qmt", Project), "/dev/full"});
-  MessageBoxSeam::QueueAnswer(IDOK);
+  MessageBoxSeam.QueueAnswer(IDOK);
   Click(Form1->Button5);
   const auto boxes = TakeBoxes();
   ASSERT_EQ(boxes.size(), 1u);
@@ -135,19 +135,19 @@ TEST_F(WriteCommandsTest, FailedWriteIsReported) {
 TEST_F(WriteCommandsTest, BrowseSetsTargetPathAndCancelKeepsIt) {
   StartWithTarget();
   const std::string other = dir.Write("other.sav", "xx");
-  OpenDialogSeam::QueueAnswer(std::nullopt);
+  OpenDialogSeam.QueueAnswer(std::nullopt);
   Click(Form1->Button6);
   EXPECT_EQ(Form1->Edit4->Text(), QString::fromStdString(target));
 
-  OpenDialogSeam::QueueAnswer(QString::fromStdString(other));
+  OpenDialogSeam.QueueAnswer(QString::fromStdString(other));
   Form1->K1->Action()->trigger();
   EXPECT_EQ(Form1->Edit4->Text(), QString::fromStdString(other));
-  ASSERT_EQ(OpenDialogSeam::Shown().size(), 2u);
-  for (const ShownOpenDialog& d : OpenDialogSeam::Shown()) {
+  ASSERT_EQ(OpenDialogSeam.Shown().size(), 2u);
+  for (const ShownOpenDialog& d : OpenDialogSeam.Shown()) {
     EXPECT_EQ(d.title, "Open save-data file.");
     EXPECT_EQ(d.filterIndex, 2);
   }
-  EXPECT_EQ(OpenDialogSeam::Shown()[1].fileName, "") << "a cancel confirms no name";
+  EXPECT_EQ(OpenDialogSeam.Shown()[1].fileName, "") << "a cancel confirms no name";
   Click(Form1->Button3);
   EXPECT_EQ(ReadFile(other), std::string("xx\0", 3)) << "flag a at offset 2 grew the chosen file";
   EXPECT_EQ(Target(), Original);
@@ -156,22 +156,22 @@ TEST_F(WriteCommandsTest, BrowseSetsTargetPathAndCancelKeepsIt) {
 TEST_F(WriteCommandsTest, DialogRemembersLastNameAcrossBothCommands) {
   StartWithTarget();
   const std::string project = dir.File("p.qmt");
-  OpenDialogSeam::QueueAnswer(QString::fromStdString(project));
+  OpenDialogSeam.QueueAnswer(QString::fromStdString(project));
   Key(Form1->Edit4, Qt::Key_O, Qt::ControlModifier);
-  OpenDialogSeam::QueueAnswer(std::nullopt);
+  OpenDialogSeam.QueueAnswer(std::nullopt);
   Click(Form1->Button6);
-  ASSERT_EQ(OpenDialogSeam::Shown().size(), 2u);
-  const ShownOpenDialog& d = OpenDialogSeam::Shown()[1];
+  ASSERT_EQ(OpenDialogSeam.Shown().size(), 2u);
+  const ShownOpenDialog& d = OpenDialogSeam.Shown()[1];
   EXPECT_EQ(d.fileName, QString::fromStdString(project));
   EXPECT_EQ(d.title, "Open save-data file.");
   EXPECT_EQ(d.filterIndex, 2);
   EXPECT_EQ(Form1->Edit4->Text(), QString::fromStdString(target));
 
-  OpenDialogSeam::QueueAnswer(std::nullopt);
+  OpenDialogSeam.QueueAnswer(std::nullopt);
   Key(Form1->Edit4, Qt::Key_O, Qt::ControlModifier);
-  EXPECT_EQ(OpenDialogSeam::Shown()[2].fileName, QString::fromStdString(project))
+  EXPECT_EQ(OpenDialogSeam.Shown()[2].fileName, QString::fromStdString(project))
       << "the cancelled showing kept the remembered name";
-  EXPECT_EQ(OpenDialogSeam::Shown()[2].filterIndex, 1);
+  EXPECT_EQ(OpenDialogSeam.Shown()[2].filterIndex, 1);
 }
 
 // A path is the system's bytes: from the command line or the open dialog, it
@@ -192,7 +192,7 @@ TEST_P(TargetPathBytes, WriteGoesToThatFileAndCreatesNothing) {
   target = dir.Write(c.fileName, Original);
   if (c.throughDialog) {
     Start({project});
-    OpenDialogSeam::QueueAnswer(PathToText(target));
+    OpenDialogSeam.QueueAnswer(PathToText(target));
     Click(Form1->Button6);
   } else {
     Start({project, target});
@@ -227,7 +227,7 @@ TEST_F(WriteCommandsTest, TargetPathUsedAsTyped) {
 
   // A blank after the name is part of the path: no such file.
   QTest::keyClicks(Form1->Edit4, " ");
-  MessageBoxSeam::QueueAnswer(IDOK);
+  MessageBoxSeam.QueueAnswer(IDOK);
   Click(Form1->Button3);
   ASSERT_EQ(TakeBoxes().size(), 1u);
 }

@@ -2,18 +2,12 @@
 
 #include <QFileDialog>
 #include <QFileInfo>
-#include <cstdio>
-#include <cstdlib>
-#include <deque>
 
 #include "platform/application.h"
 
-namespace {
-std::deque<std::optional<QString>> g_answers;
-std::vector<ShownOpenDialog> g_shown;
-bool g_scripted = false;
-std::function<void(const ShownOpenDialog&)> g_onUnscripted;
+Seam<ShownOpenDialog, std::optional<QString>> OpenDialogSeam;
 
+namespace {
 // One file type of "Name|pattern|...": the name as shown, the patterns as
 // the dialog matches them.
 struct FileType {
@@ -61,39 +55,10 @@ std::optional<QString> ShowReal(TOpenDialog& d) {
 }
 }  // namespace
 
-namespace OpenDialogSeam {
-void QueueAnswer(std::optional<QString> path) { g_answers.push_back(std::move(path)); }
-const std::vector<ShownOpenDialog>& Shown() { return g_shown; }
-void Clear() {
-  g_shown.clear();
-  g_answers.clear();
-}
-void SetScripted(bool scripted, std::function<void(const ShownOpenDialog&)> onUnscripted) {
-  g_scripted = scripted;
-  g_onUnscripted = std::move(onUnscripted);
-}
-int Pending() { return static_cast<int>(g_answers.size()); }
-}  // namespace OpenDialogSeam
-
 bool TOpenDialog::Execute() {
-  ShownOpenDialog shown{Title, Filter, FilterIndex, FileName, Options};
-  g_shown.push_back(shown);
-  std::optional<QString> answer;
-  if (!g_answers.empty()) {
-    answer = g_answers.front();
-    g_answers.pop_front();
-    if (answer) answer = QFileInfo(*answer).absoluteFilePath();
-  } else if (g_scripted) {
-    if (g_onUnscripted) {
-      g_onUnscripted(shown);
-    } else {
-      std::fprintf(stderr, "unscripted open dialog: %s\n", qUtf8Printable(Title));
-      std::abort();
-    }
-  } else {
-    answer = ShowReal(*this);
-  }
+  const std::optional<QString> answer =
+      OpenDialogSeam.Show({Title, Filter, FilterIndex, FileName, Options}, std::nullopt, [this] { return ShowReal(*this); });
   if (!answer) return false;
-  FileName = *answer;
+  FileName = QFileInfo(*answer).absoluteFilePath();
   return true;
 }
