@@ -53,7 +53,7 @@ protected:
   QTabBar* Tabs() const { return Form1->TabControl1->Bar(); }
   QStringList FlagItems() const;
 
-  ScratchDir dir;
+  ScratchFolder dir;
   std::unique_ptr<TApplication> app;
 
 private:

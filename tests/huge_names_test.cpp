@@ -14,8 +14,8 @@ constexpr size_t MiB = 1024 * 1024;
 
 // A project whose one page and one flag have names of these many bytes:
 // "ペ" (83 79 in code page 932) over and over, then "end".
-std::string WriteHugeNamesProject(const ScratchDir& dir, size_t pageNameBytes, size_t flagNameBytes) {
-  const std::string path = dir.File("huge.qmt");
+std::string WriteHugeNamesProject(const ScratchFolder& dir, size_t pageNameBytes, size_t flagNameBytes) {
+  const std::string path = dir / "huge.qmt";
   std::FILE* f = std::fopen(path.c_str(), "wb");
   EXPECT_NE(f, nullptr);
   if (!f) return path;

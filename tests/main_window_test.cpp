@@ -92,7 +92,7 @@ TEST_F(MainWindowTest, LoadErrorAtStartShowsBoxBeforeWindowThenOpensEmpty) {
 }
 
 TEST_F(MainWindowTest, UnopenableProjectAtStartReportedWithProgramNameAsCaption) {
-  const std::string missing = dir.File("missing.qmt");
+  const std::string missing = dir / "missing.qmt";
   MessageBoxSeam.QueueAnswer(IDOK);
   Start({missing}, false);
   const auto boxes = TakeBoxes();
@@ -229,7 +229,7 @@ TEST_F(MainWindowTest, FailedLoadThroughDialogEmptiesWindow) {
   EXPECT_EQ(ProjectCredit, NotLoadedCredit);
 
   // And a correct file loads again at once.
-  OpenDialogSeam.QueueAnswer(QString::fromStdString(dir.File("p.qmt")));
+  OpenDialogSeam.QueueAnswer(QString::fromStdString(dir / "p.qmt"));
   Form1->KO1->Action()->trigger();
   EXPECT_EQ(Form1->TabControl1->Tabs().size(), 3);
   EXPECT_EQ(FlagItems(), (QStringList{"Potion", "Key"}));
@@ -237,7 +237,7 @@ TEST_F(MainWindowTest, FailedLoadThroughDialogEmptiesWindow) {
 
 TEST_F(MainWindowTest, UnopenableProjectThroughDialogEmptiesWindowWithOneMessage) {
   Start({dir.Write("p.qmt", ThreePages)});
-  const std::string folder = dir.File("");
+  const std::string folder = dir / "";
   OpenDialogSeam.QueueAnswer(QString::fromStdString(folder));
   MessageBoxSeam.QueueAnswer(IDOK);
   Form1->KO1->Action()->trigger();

@@ -85,16 +85,16 @@ TEST_F(WriteCommandsTest, NoProjectLoadedOpensAndClosesButChangesNothing) {
 
 struct BadPath {
   const char* name;
-  std::string (*make)(const ScratchDir&);
+  std::string (*make)(const ScratchFolder&);
 };
 void PrintTo(const BadPath& c, std::ostream* os) { *os << c.name; }
 
 const BadPath BadPaths[] = {
-    {"Empty", [](const ScratchDir&) { return std::string(); }},
-    {"Missing", [](const ScratchDir& d) { return d.File("missing.sav"); }},
-    {"Folder", [](const ScratchDir& d) { return d.File(""); }},
+    {"Empty", [](const ScratchFolder&) { return std::string(); }},
+    {"Missing", [](const ScratchFolder& d) { return d / "missing.sav"; }},
+    {"Folder", [](const ScratchFolder& d) { return d / ""; }},
     {"ReadOnly",
-     [](const ScratchDir& d) {
+     [](const ScratchFolder& d) {
        std::string p = d.Write("ro.sav", "readonly");
        chmod(p.c_str(), 0444);
        return p;
@@ -106,7 +106,7 @@ class UnopenableTarget : public WriteCommandsTest, public ::testing::WithParamIn
 TEST_P(UnopenableTarget, EveryButtonShowsOpenMessageAndCreatesNothing) {
   const std::string path = GetParam().make(dir);
   Start({dir.Write("p.qmt", Project), path});
-  const auto before = std::distance(std::filesystem::directory_iterator(dir.File("")), {});
+  const auto before = std::distance(std::filesystem::directory_iterator(dir.Path()), {});
   for (TButton* b : {Form1->Button3, Form1->Button4, Form1->Button5}) {
     MessageBoxSeam.QueueAnswer(IDOK);
     Click(b);
@@ -114,7 +114,7 @@ TEST_P(UnopenableTarget, EveryButtonShowsOpenMessageAndCreatesNothing) {
   const auto boxes = TakeBoxes();
   ASSERT_EQ(boxes.size(), 3u);
   for (const auto& box : boxes) ExpectErrorBox(box, QString::fromUtf8(TargetOpenFailedMessage));
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.File("")), {}), before);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), before);
   if (std::string(GetParam().name) == "ReadOnly") {
     EXPECT_EQ(ReadFile(path), "readonly");
   }
@@ -155,7 +155,7 @@ TEST_F(WriteCommandsTest, BrowseSetsTargetPathAndCancelKeepsIt) {
 
 TEST_F(WriteCommandsTest, DialogRemembersLastNameAcrossBothCommands) {
   StartWithTarget();
-  const std::string project = dir.File("p.qmt");
+  const std::string project = dir / "p.qmt";
   OpenDialogSeam.QueueAnswer(QString::fromStdString(project));
   Key(Form1->Edit4, Qt::Key_O, Qt::ControlModifier);
   OpenDialogSeam.QueueAnswer(std::nullopt);
@@ -201,7 +201,7 @@ TEST_P(TargetPathBytes, WriteGoesToThatFileAndCreatesNothing) {
   EXPECT_TRUE(TakeBoxes().empty());
   EXPECT_EQ(Target(), std::string("AB\0DE\0GH\0\0", 10));
   std::set<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(dir.File(""))) names.insert(entry.path().filename());
+  for (const auto& entry : std::filesystem::directory_iterator(dir.Path())) names.insert(entry.path().filename());
   EXPECT_EQ(names, (std::set<std::string>{c.fileName, "p.qmt"}));
 }
 
