@@ -30,6 +30,7 @@
 #include "cli/values.h"
 #include "platform/cp932.h"
 #include "qmt_version.h"
+#include "scratch_folder.h"
 
 namespace fs = std::filesystem;
 
@@ -572,19 +573,8 @@ RunResult RunQmt(const fs::path& dir, const std::vector<std::string>& args, cons
 
 class CliProcessTest : public testing::TestWithParam<CliCase> {
 protected:
-  void SetUp() override {
-    std::string tmpl = (fs::temp_directory_path() / "qmt_cli_test.XXXXXX").string();
-    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-    dir_ = tmpl;
-  }
-  void TearDown() override {
-    std::error_code ec;
-    for (const auto& entry : fs::recursive_directory_iterator(dir_, ec)) {
-      fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add, ec);
-    }
-    fs::remove_all(dir_, ec);
-  }
-  fs::path dir_;
+  qmt_test::ScratchFolder scratch_{"qmt-cli-test"};
+  const fs::path dir_ = scratch_.Path();
 };
 
 TEST_P(CliProcessTest, Runs) {
