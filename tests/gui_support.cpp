@@ -98,6 +98,12 @@ std::vector<ShownMessageBox> GuiTest::TakeBoxes() {
   return boxes;
 }
 
+QStringList GuiTest::TabTexts() const {
+  QStringList out;
+  for (int i = 0; i < Tabs()->count(); ++i) out << Tabs()->tabText(i);
+  return out;
+}
+
 QStringList GuiTest::FlagItems() const {
   QStringList out;
   for (int i = 0; i < Form1->ComboBox1->count(); ++i) out << Form1->ComboBox1->itemText(i);

@@ -51,6 +51,7 @@ protected:
   std::vector<ShownMessageBox> TakeBoxes();
 
   QTabBar* Tabs() const { return Form1->TabControl1->Bar(); }
+  QStringList TabTexts() const;
   QStringList FlagItems() const;
 
   ScratchFolder dir;

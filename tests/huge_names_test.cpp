@@ -41,8 +41,8 @@ class HugeNamesTest : public GuiTest {};
 
 TEST_F(HugeNamesTest, TabAndListShowAScreenfulAndTablesKeepEveryByte) {
   Start({WriteHugeNamesProject(dir, 1 * MiB, 1 * MiB)});
-  ASSERT_EQ(Form1->TabControl1->Tabs().size(), 1);
-  const QString tab = Form1->TabControl1->Tabs()[0];
+  ASSERT_EQ(TabTexts().size(), 1);
+  const QString tab = TabTexts()[0];
   ASSERT_EQ(FlagItems().size(), 1);
   const QString item = FlagItems()[0];
   EXPECT_EQ(tab.size(), 4096);
@@ -89,7 +89,7 @@ TEST_F(HugeNamesTest, DISABLED_ShowProjectNamedInEnvironment) {
   Form1->repaint();
   ChooseFlag(0);
   QApplication::processEvents();
-  EXPECT_EQ(Form1->TabControl1->Tabs().size(), 1);
+  EXPECT_EQ(TabTexts().size(), 1);
   EXPECT_TRUE(TakeBoxes().empty());
   const long peak = PeakKiB();
   EXPECT_LE(peak - before, std::atol(limit));

@@ -61,7 +61,7 @@ TEST_P(StartArgs, ProjectLoadedAndTargetTaken) {
   Start(args);
   EXPECT_EQ(ProjectFileName, project);
   EXPECT_EQ(Form1->Edit4->Text(), GetParam().expectedTarget);
-  EXPECT_EQ(Form1->TabControl1->Tabs(), (QStringList{"Items", "Story", "Empty"}));
+  EXPECT_EQ(TabTexts(), (QStringList{"Items", "Story", "Empty"}));
   EXPECT_EQ(Form1->TabControl1->TabIndex(), 0);
   EXPECT_EQ(FlagItems(), (QStringList{"Potion", "Key"}));
   EXPECT_EQ(Form1->ComboBox1->ItemIndex(), 0);
@@ -173,7 +173,7 @@ TEST_F(MainWindowTest, CtrlOOpensProjectThroughDialog) {
   EXPECT_EQ(d.options, unsigned(ofHideReadOnly | ofPathMustExist | ofFileMustExist));
   EXPECT_EQ(d.fileName, "");
   EXPECT_EQ(ProjectFileName, project);
-  EXPECT_EQ(Form1->TabControl1->Tabs().size(), 3);
+  EXPECT_EQ(TabTexts().size(), 3);
   EXPECT_EQ(Form1->Label1->Caption(), "Three");
 }
 
@@ -183,7 +183,7 @@ TEST_F(MainWindowTest, ProjectPathThatIsNotUtf8LoadsThroughDialogByteForByte) {
   OpenDialogSeam.QueueAnswer(PathToText(project));
   Form1->KO1->Action()->trigger();
   EXPECT_EQ(ProjectFileName, project);
-  EXPECT_EQ(Form1->TabControl1->Tabs().size(), 3);
+  EXPECT_EQ(TabTexts().size(), 3);
   EXPECT_TRUE(TakeBoxes().empty());
   OpenDialogSeam.QueueAnswer(std::nullopt);
   Form1->KO1->Action()->trigger();
@@ -199,7 +199,7 @@ TEST_F(MainWindowTest, CancelledProjectDialogKeepsProjectAndValues) {
   EXPECT_EQ(ProjectFileName, project);
   EXPECT_EQ(FlagValues[0][0], 200);
   EXPECT_EQ(Form1->Edit2->Text(), "200");
-  EXPECT_EQ(Form1->TabControl1->Tabs().size(), 3);
+  EXPECT_EQ(TabTexts().size(), 3);
 }
 
 TEST_F(MainWindowTest, OpeningAnotherProjectClearsTypedValues) {
@@ -231,7 +231,7 @@ TEST_F(MainWindowTest, FailedLoadThroughDialogEmptiesWindow) {
   // And a correct file loads again at once.
   OpenDialogSeam.QueueAnswer(QString::fromStdString(dir / "p.qmt"));
   Form1->KO1->Action()->trigger();
-  EXPECT_EQ(Form1->TabControl1->Tabs().size(), 3);
+  EXPECT_EQ(TabTexts().size(), 3);
   EXPECT_EQ(FlagItems(), (QStringList{"Potion", "Key"}));
 }
 
@@ -258,7 +258,7 @@ TEST_F(MainWindowTest, CodePage932TextsDecodedForDisplay) {
   std::string text = "#title\n\x93\xfa\x96\x7b\n#tab\nA\\~\xb1\nflag\x82\n1\n#end\n";
   Start({dir.Write("p.qmt", text)});
   EXPECT_EQ(Form1->Label1->Caption(), "日本");
-  EXPECT_EQ(Form1->TabControl1->Tabs(), QStringList{QString::fromUtf8("A\\~ｱ")});
+  EXPECT_EQ(TabTexts(), QStringList{QString::fromUtf8("A\\~ｱ")});
   EXPECT_EQ(FlagItems(), QStringList{QString::fromUtf8("flag\xEF\xBF\xBD")});
   EXPECT_EQ(PageNames->Line(0), "A\\~\xb1");  // the table keeps the bytes
 }
