@@ -14,6 +14,8 @@
 
 namespace {
 
+const std::string Version = std::string("qmt ") + ProgramVersion;
+
 // The backup control of --backup[=CONTROL], -b and --suffix, and the suffix.
 // False with a usage error's message.
 bool ReadBackupOptions(const CLI::Option& backup, bool b, const CLI::Option& suffixOption,
@@ -55,7 +57,7 @@ int main(int argc, char** argv) {
   CLI::App app{"Checks, shows and reads qmtedit project files and applies flag values to "
                "target files."};
   app.name("qmt");
-  app.set_version_flag("--version", std::string("qmt ") + ProgramVersion, "Print the version and exit");
+  app.set_version_flag("--version", Version, "Print the version and exit");
   app.require_subcommand(1);
 
   std::vector<std::string> checkProjects;
