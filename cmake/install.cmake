@@ -15,33 +15,41 @@ include(GNUInstallDirs)
 
 install(TARGETS qmtedit qmt RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
-# --- Icons: the 32x32 XPM as PNG, and enlarged 4 times pixel for pixel.
-find_program(QMT_CONVERT convert REQUIRED DOC "ImageMagick's convert, for the icons")
-set(qmt_icon_source ${PROJECT_SOURCE_DIR}/src/app/mainicon.xpm)
-set(qmt_icon_dir ${PROJECT_BINARY_DIR}/share/icons/hicolor)
+# --- Icons: the 32x32 XPM as PNG, and enlarged 4 times pixel for pixel, by
+# ImageMagick from the PATH (IM 7's magick or IM 6's convert); without it
+# the icons are left out.
+find_program(QMT_CONVERT NAMES magick convert NO_CMAKE_SYSTEM_PATH DOC "ImageMagick, for the icons")
 set(qmt_icons)
-foreach(size 32 128)
-  set(png ${qmt_icon_dir}/${size}x${size}/apps/qmtedit.png)
-  add_custom_command(
-    OUTPUT ${png}
-    COMMAND ${CMAKE_COMMAND} -E make_directory ${qmt_icon_dir}/${size}x${size}/apps
-    COMMAND ${QMT_CONVERT} ${qmt_icon_source} -filter point -resize ${size}x${size} -strip PNG32:${png}
-    DEPENDS ${qmt_icon_source}
-    COMMENT "Icon ${size}x${size}"
-    VERBATIM)
-  list(APPEND qmt_icons ${png})
-  install(FILES ${png} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps)
-endforeach()
+if(QMT_CONVERT)
+  set(qmt_icon_source ${PROJECT_SOURCE_DIR}/src/app/mainicon.xpm)
+  set(qmt_icon_dir ${PROJECT_BINARY_DIR}/share/icons/hicolor)
+  foreach(size 32 128)
+    set(png ${qmt_icon_dir}/${size}x${size}/apps/qmtedit.png)
+    add_custom_command(
+      OUTPUT ${png}
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${qmt_icon_dir}/${size}x${size}/apps
+      COMMAND ${QMT_CONVERT} ${qmt_icon_source} -filter point -resize ${size}x${size} -strip PNG32:${png}
+      DEPENDS ${qmt_icon_source}
+      COMMENT "Icon ${size}x${size}"
+      VERBATIM)
+    list(APPEND qmt_icons ${png})
+    install(FILES ${png} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps)
+  endforeach()
+else()
+  message(STATUS "ImageMagick (magick or convert) not found on the PATH: the icons are not made or installed")
+endif()
 
-# --- Man pages, compressed as Debian has them.
+# --- Man pages with the project's version, compressed as Debian has them.
 set(qmt_man_pages)
 foreach(page qmtedit.1 qmt.1)
+  set(versioned ${PROJECT_BINARY_DIR}/man/${page})
+  configure_file(${PROJECT_SOURCE_DIR}/docs/man/${page} ${versioned} @ONLY)
   set(gz ${PROJECT_BINARY_DIR}/share/man/man1/${page}.gz)
   add_custom_command(
     OUTPUT ${gz}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/share/man/man1
-    COMMAND sh -c "gzip -9n -c \"$1\" > \"$2\"" sh ${PROJECT_SOURCE_DIR}/docs/man/${page} ${gz}
-    DEPENDS ${PROJECT_SOURCE_DIR}/docs/man/${page}
+    COMMAND sh -c "gzip -9n -c \"$1\" > \"$2\"" sh ${versioned} ${gz}
+    DEPENDS ${versioned}
     COMMENT "Man page ${page}"
     VERBATIM)
   list(APPEND qmt_man_pages ${gz})

@@ -4,6 +4,7 @@
 
 #include "gui_support.h"
 #include "project/tables.h"
+#include "qmt_version.h"
 
 namespace qmt_test {
 namespace {
@@ -52,7 +53,7 @@ TEST_F(AboutBoxTest, ShowsTitleVersionIconAndLayout) {
     EXPECT_EQ(Form2->Label1->Caption(), "トルメリア");
     EXPECT_EQ(Form2->Label1->font().pixelSize(), 16);
     EXPECT_EQ(Form2->Label1->pos(), QPoint(48, 8));
-    EXPECT_EQ(Form2->Label2->Caption(), "Ver 0.02");
+    EXPECT_EQ(Form2->Label2->Caption(), QStringLiteral("Ver ") + ProgramVersion);
     EXPECT_EQ(Form2->Label2->geometry().right() + 1, 217) << "right-aligned to end at x = 217";
     EXPECT_EQ(Form2->Label4->Caption(), "Projectfile produce by...");
     EXPECT_EQ(Form2->Label5->pos(), QPoint(12, 69));
@@ -74,16 +75,16 @@ TEST_F(AboutBoxTest, CreditLineFollowsTheLoads) {
   Start();
   EXPECT_EQ(Credit(), "(Not load...)");
 
-  OpenDialogSeam::QueueAnswer(QString::fromStdString(dir.Write("a.qmt", "#copy\nMade by \x93\xfa\x96\x7b\n#end\n")));
+  OpenDialogSeam.QueueAnswer(QString::fromStdString(dir.Write("a.qmt", "#copy\nMade by \x93\xfa\x96\x7b\n#end\n")));
   Form1->KO1->Action()->trigger();
   EXPECT_EQ(Credit(), "Made by 日本");
 
-  OpenDialogSeam::QueueAnswer(QString::fromStdString(dir.Write("b.qmt", "#title\nNo credit\n#end\n")));
+  OpenDialogSeam.QueueAnswer(QString::fromStdString(dir.Write("b.qmt", "#title\nNo credit\n#end\n")));
   Form1->KO1->Action()->trigger();
   EXPECT_EQ(Credit(), "");
 
-  OpenDialogSeam::QueueAnswer(QString::fromStdString(dir.Write("c.qmt", "#copy\nX\n#tab\nP\n")));
-  MessageBoxSeam::QueueAnswer(IDOK);
+  OpenDialogSeam.QueueAnswer(QString::fromStdString(dir.Write("c.qmt", "#copy\nX\n#tab\nP\n")));
+  MessageBoxSeam.QueueAnswer(IDOK);
   Form1->KO1->Action()->trigger();
   TakeBoxes();
   EXPECT_EQ(Credit(), "(Not load...)");

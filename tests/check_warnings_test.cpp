@@ -42,7 +42,7 @@ class WarningTest : public testing::TestWithParam<WarningCase> {};
 
 TEST_P(WarningTest, FiresExactlyAsItsRuleSays) {
   const WarningCase& c = GetParam();
-  qmt_test::ScratchDir dir;
+  qmt_test::ScratchFolder dir;
   ProjectFileName = dir.Write("p.qmt", c.text);
   ProjectTitle.clear();
   const int plain = LoadProject();
@@ -203,7 +203,7 @@ TEST(Cp932ScanTest, FindsWhatTheDecoderReplaces) {
 // A sparse file: the text after the zero byte lies far beyond a hole, and
 // is found without reading the hole.
 TEST(TextAfterZeroTest, LooksPastHoles) {
-  qmt_test::ScratchDir dir;
+  qmt_test::ScratchFolder dir;
   const std::string path = dir.Write("p.qmt", Ok + std::string(1, '\0'));
   std::filesystem::resize_file(path, uint64_t{1} << 40);
   EXPECT_FALSE(TextAfterZero(path, Ok.size()));
@@ -214,7 +214,7 @@ TEST(TextAfterZeroTest, LooksPastHoles) {
   }
   EXPECT_TRUE(TextAfterZero(path, Ok.size()));
   EXPECT_FALSE(TextAfterZero(path, Ok.size() - 1)) << "no zero byte there";
-  EXPECT_FALSE(TextAfterZero(dir.File("missing.qmt"), 0));
+  EXPECT_FALSE(TextAfterZero(dir / "missing.qmt", 0));
 }
 
 }  // namespace

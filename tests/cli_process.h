@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "scratch_folder.h"
+
 namespace qmt_cli_test {
 
 // The example project of the manual.
@@ -72,19 +74,8 @@ RunResult RunQmt(const std::filesystem::path& dir, const std::vector<std::string
 // INSTANTIATE_TEST_SUITE_P.
 class CliProcessTest : public testing::TestWithParam<CliCase> {
 protected:
-  void SetUp() override {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "qmt_cli_test.XXXXXX").string();
-    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-    dir_ = tmpl;
-  }
-  void TearDown() override {
-    std::error_code ec;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(dir_, ec)) {
-      std::filesystem::permissions(entry.path(), std::filesystem::perms::owner_all, std::filesystem::perm_options::add, ec);
-    }
-    std::filesystem::remove_all(dir_, ec);
-  }
-  std::filesystem::path dir_;
+  qmt_test::ScratchFolder scratch_{"qmt-cli-test"};
+  const std::filesystem::path dir_ = scratch_.Path();
 };
 
 std::string CaseName(const testing::TestParamInfo<CliCase>& info);

@@ -30,6 +30,8 @@
 #include "cli/values.h"
 #include "cli_process.h"
 #include "platform/cp932.h"
+#include "qmt_version.h"
+#include "scratch_folder.h"
 
 namespace fs = std::filesystem;
 
@@ -494,7 +496,7 @@ CliCase Usage(std::string name, std::vector<std::string> args, std::string err, 
 
 const CliCase ProcessCases[] = {
     // --- general
-    {.name = "Version", .args = {"--version"}, .out = "qmt 0.02\n"},
+    {.name = "Version", .args = {"--version"}, .out = std::string("qmt ") + ProgramVersion + "\n"},
     {.name = "Help", .args = {"--help"}, .out = "apply", .outIsPart = true},
     {.name = "ApplyHelp", .args = {"apply", "--help"}, .out = "--dry-run", .outIsPart = true},
     {.name = "NoSubcommand", .args = {}, .status = 2, .err = "qmt: ", .errIsPart = true},

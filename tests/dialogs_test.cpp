@@ -58,11 +58,11 @@ QPushButton* DialogButton(QWidget* d, QDialogButtonBox::StandardButton which) {
 // platform the filter was written for.
 TEST_F(DialogsTest, FileTypesShowTheirNamesAndStarDotStarListsEveryFile) {
   for (const char* name : {"SAVEDATA", "SAVE01", "slot.sav", "p.qmt", "Q.QMT"}) dir.Write(name, "x");
-  const QString folder = QString::fromStdString(dir.File("")).chopped(1);
+  const QString folder = QString::fromStdString(dir.Path());
   Start();
   RealBoxesAndDialogs real;
   // A file chosen there before: the dialog opens in its folder.
-  OpenDialogSeam::QueueAnswer(folder + "/slot.sav");
+  OpenDialogSeam.QueueAnswer(folder + "/slot.sav");
   Click(Form1->Button6);
   const QStringList everyFile{"p.qmt", "Q.QMT", "SAVE01", "SAVEDATA", "slot.sav"};
   const QStringList expected[] = {{"p.qmt", "Q.QMT"}, everyFile, everyFile};

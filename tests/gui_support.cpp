@@ -33,15 +33,15 @@ void GuiTest::Start(const std::vector<std::string>& args, bool show) {
 
 void GuiTest::Stop() {
   if (!app) return;
-  EXPECT_EQ(MessageBoxSeam::Pending(), 0) << "a queued message box answer was not used";
-  EXPECT_EQ(OpenDialogSeam::Pending(), 0) << "a queued dialog answer was not used";
+  EXPECT_EQ(MessageBoxSeam.Pending(), 0) << "a queued message box answer was not used";
+  EXPECT_EQ(OpenDialogSeam.Pending(), 0) << "a queued dialog answer was not used";
   if (Form1 && Form1->isVisible()) Form1->hide();
   app.reset();
   Form1 = nullptr;
   Form2 = nullptr;
   FreePageLists();
-  MessageBoxSeam::Clear();
-  OpenDialogSeam::Clear();
+  MessageBoxSeam.Clear();
+  OpenDialogSeam.Clear();
 }
 
 void GuiTest::ChooseTab(int index) {
@@ -93,9 +93,15 @@ void GuiTest::PasteReplacing(TEdit* edit, const QString& text) {
 }
 
 std::vector<ShownMessageBox> GuiTest::TakeBoxes() {
-  std::vector<ShownMessageBox> boxes = MessageBoxSeam::Shown();
-  MessageBoxSeam::Clear();
+  std::vector<ShownMessageBox> boxes = MessageBoxSeam.Shown();
+  MessageBoxSeam.Clear();
   return boxes;
+}
+
+QStringList GuiTest::TabTexts() const {
+  QStringList out;
+  for (int i = 0; i < Tabs()->count(); ++i) out << Tabs()->tabText(i);
+  return out;
 }
 
 QStringList GuiTest::FlagItems() const {
@@ -105,17 +111,17 @@ QStringList GuiTest::FlagItems() const {
 }
 
 void FailUnscriptedBoxesAndDialogs() {
-  MessageBoxSeam::SetScripted(true, [](const ShownMessageBox& box) {
+  MessageBoxSeam.SetUnscripted([](const ShownMessageBox& box) {
     ADD_FAILURE() << "unscripted message box: " << box.caption.toStdString() << ": " << box.text.toStdString();
   });
-  OpenDialogSeam::SetScripted(true, [](const ShownOpenDialog& d) {
+  OpenDialogSeam.SetUnscripted([](const ShownOpenDialog& d) {
     ADD_FAILURE() << "unscripted open dialog: " << d.title.toStdString();
   });
 }
 
 RealBoxesAndDialogs::RealBoxesAndDialogs() {
-  MessageBoxSeam::SetScripted(false);
-  OpenDialogSeam::SetScripted(false);
+  MessageBoxSeam.SetUnscripted(nullptr);
+  OpenDialogSeam.SetUnscripted(nullptr);
 }
 
 RealBoxesAndDialogs::~RealBoxesAndDialogs() { FailUnscriptedBoxesAndDialogs(); }

@@ -51,9 +51,10 @@ protected:
   std::vector<ShownMessageBox> TakeBoxes();
 
   QTabBar* Tabs() const { return Form1->TabControl1->Bar(); }
+  QStringList TabTexts() const;
   QStringList FlagItems() const;
 
-  ScratchDir dir;
+  ScratchFolder dir;
   std::unique_ptr<TApplication> app;
 
 private:

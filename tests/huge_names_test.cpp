@@ -14,8 +14,8 @@ constexpr size_t MiB = 1024 * 1024;
 
 // A project whose one page and one flag have names of these many bytes:
 // "ペ" (83 79 in code page 932) over and over, then "end".
-std::string WriteHugeNamesProject(const ScratchDir& dir, size_t pageNameBytes, size_t flagNameBytes) {
-  const std::string path = dir.File("huge.qmt");
+std::string WriteHugeNamesProject(const ScratchFolder& dir, size_t pageNameBytes, size_t flagNameBytes) {
+  const std::string path = dir / "huge.qmt";
   std::FILE* f = std::fopen(path.c_str(), "wb");
   EXPECT_NE(f, nullptr);
   if (!f) return path;
@@ -41,8 +41,8 @@ class HugeNamesTest : public GuiTest {};
 
 TEST_F(HugeNamesTest, TabAndListShowAScreenfulAndTablesKeepEveryByte) {
   Start({WriteHugeNamesProject(dir, 1 * MiB, 1 * MiB)});
-  ASSERT_EQ(Form1->TabControl1->Tabs().size(), 1);
-  const QString tab = Form1->TabControl1->Tabs()[0];
+  ASSERT_EQ(TabTexts().size(), 1);
+  const QString tab = TabTexts()[0];
   ASSERT_EQ(FlagItems().size(), 1);
   const QString item = FlagItems()[0];
   EXPECT_EQ(tab.size(), 4096);
@@ -89,7 +89,7 @@ TEST_F(HugeNamesTest, DISABLED_ShowProjectNamedInEnvironment) {
   Form1->repaint();
   ChooseFlag(0);
   QApplication::processEvents();
-  EXPECT_EQ(Form1->TabControl1->Tabs().size(), 1);
+  EXPECT_EQ(TabTexts().size(), 1);
   EXPECT_TRUE(TakeBoxes().empty());
   const long peak = PeakKiB();
   EXPECT_LE(peak - before, std::atol(limit));

@@ -49,6 +49,7 @@ struct ArgsCase {
   int extra;  // arguments after the project
   const char* expectedTarget;
 };
+void PrintTo(const ArgsCase& c, std::ostream* os) { *os << c.name; }
 
 class StartArgs : public MainWindowTest, public ::testing::WithParamInterface<ArgsCase> {};
 
@@ -60,7 +61,7 @@ TEST_P(StartArgs, ProjectLoadedAndTargetTaken) {
   Start(args);
   EXPECT_EQ(ProjectFileName, project);
   EXPECT_EQ(Form1->Edit4->Text(), GetParam().expectedTarget);
-  EXPECT_EQ(Form1->TabControl1->Tabs(), (QStringList{"Items", "Story", "Empty"}));
+  EXPECT_EQ(TabTexts(), (QStringList{"Items", "Story", "Empty"}));
   EXPECT_EQ(Form1->TabControl1->TabIndex(), 0);
   EXPECT_EQ(FlagItems(), (QStringList{"Potion", "Key"}));
   EXPECT_EQ(Form1->ComboBox1->ItemIndex(), 0);
@@ -78,7 +79,7 @@ INSTANTIATE_TEST_SUITE_P(, StartArgs,
 
 TEST_F(MainWindowTest, LoadErrorAtStartShowsBoxBeforeWindowThenOpensEmpty) {
   const std::string project = dir.Write("bad.qmt", "#tab\nPage\nflag\n12x\n#end\n");
-  MessageBoxSeam::QueueAnswer(IDOK);
+  MessageBoxSeam.QueueAnswer(IDOK);
   Start({project, "target.sav"}, /*show=*/false);
   EXPECT_FALSE(Form1->isVisible());
   const auto boxes = TakeBoxes();
@@ -91,8 +92,8 @@ TEST_F(MainWindowTest, LoadErrorAtStartShowsBoxBeforeWindowThenOpensEmpty) {
 }
 
 TEST_F(MainWindowTest, UnopenableProjectAtStartReportedWithProgramNameAsCaption) {
-  const std::string missing = dir.File("missing.qmt");
-  MessageBoxSeam::QueueAnswer(IDOK);
+  const std::string missing = dir / "missing.qmt";
+  MessageBoxSeam.QueueAnswer(IDOK);
   Start({missing}, false);
   const auto boxes = TakeBoxes();
   ASSERT_EQ(boxes.size(), 1u);
@@ -106,7 +107,7 @@ TEST_F(MainWindowTest, UnopenableProjectAtStartReportedWithProgramNameAsCaption)
 }
 
 TEST_F(MainWindowTest, EmptyQuotedFirstArgumentFailsAsUnopenable) {
-  MessageBoxSeam::QueueAnswer(IDOK);
+  MessageBoxSeam.QueueAnswer(IDOK);
   Start({""}, false);
   const auto boxes = TakeBoxes();
   ASSERT_EQ(boxes.size(), 1u);
@@ -161,44 +162,44 @@ TEST_F(MainWindowTest, ValueTypedOnPageStaysAcrossPageChanges) {
 TEST_F(MainWindowTest, CtrlOOpensProjectThroughDialog) {
   Start();
   const std::string project = dir.Write("p.qmt", ThreePages);
-  OpenDialogSeam::QueueAnswer(QString::fromStdString(project));
+  OpenDialogSeam.QueueAnswer(QString::fromStdString(project));
   Click(Form1->Edit2);
   Key(Form1->Edit2, Qt::Key_O, Qt::ControlModifier);
-  ASSERT_EQ(OpenDialogSeam::Shown().size(), 1u);
-  const ShownOpenDialog& d = OpenDialogSeam::Shown()[0];
+  ASSERT_EQ(OpenDialogSeam.Shown().size(), 1u);
+  const ShownOpenDialog& d = OpenDialogSeam.Shown()[0];
   EXPECT_EQ(d.title, "Open project file.");
   EXPECT_EQ(d.filterIndex, 1);
   EXPECT_EQ(d.filter, "ﾌﾟﾛｼﾞｪｸﾄﾌｧｲﾙ(*.QMT)|*.QMT|ｾｰﾌﾞﾃﾞｰﾀﾌｧｲﾙ(*.*)|*.*|全ﾌｧｲﾙ(*.*)|*.*");
   EXPECT_EQ(d.options, unsigned(ofHideReadOnly | ofPathMustExist | ofFileMustExist));
   EXPECT_EQ(d.fileName, "");
   EXPECT_EQ(ProjectFileName, project);
-  EXPECT_EQ(Form1->TabControl1->Tabs().size(), 3);
+  EXPECT_EQ(TabTexts().size(), 3);
   EXPECT_EQ(Form1->Label1->Caption(), "Three");
 }
 
 TEST_F(MainWindowTest, ProjectPathThatIsNotUtf8LoadsThroughDialogByteForByte) {
   Start();
   const std::string project = dir.Write("p\xe9\xff.qmt", ThreePages);
-  OpenDialogSeam::QueueAnswer(PathToText(project));
+  OpenDialogSeam.QueueAnswer(PathToText(project));
   Form1->KO1->Action()->trigger();
   EXPECT_EQ(ProjectFileName, project);
-  EXPECT_EQ(Form1->TabControl1->Tabs().size(), 3);
+  EXPECT_EQ(TabTexts().size(), 3);
   EXPECT_TRUE(TakeBoxes().empty());
-  OpenDialogSeam::QueueAnswer(std::nullopt);
+  OpenDialogSeam.QueueAnswer(std::nullopt);
   Form1->KO1->Action()->trigger();
-  EXPECT_EQ(OpenDialogSeam::Shown()[1].fileName, PathToText(project)) << "the dialog offers it again";
+  EXPECT_EQ(OpenDialogSeam.Shown()[1].fileName, PathToText(project)) << "the dialog offers it again";
 }
 
 TEST_F(MainWindowTest, CancelledProjectDialogKeepsProjectAndValues) {
   const std::string project = dir.Write("p.qmt", ThreePages);
   Start({project});
   TypeReplacing(Form1->Edit2, "200");
-  OpenDialogSeam::QueueAnswer(std::nullopt);
+  OpenDialogSeam.QueueAnswer(std::nullopt);
   Form1->KO1->Action()->trigger();
   EXPECT_EQ(ProjectFileName, project);
   EXPECT_EQ(FlagValues[0][0], 200);
   EXPECT_EQ(Form1->Edit2->Text(), "200");
-  EXPECT_EQ(Form1->TabControl1->Tabs().size(), 3);
+  EXPECT_EQ(TabTexts().size(), 3);
 }
 
 TEST_F(MainWindowTest, OpeningAnotherProjectClearsTypedValues) {
@@ -206,7 +207,7 @@ TEST_F(MainWindowTest, OpeningAnotherProjectClearsTypedValues) {
   Start({project});
   TypeReplacing(Form1->Edit3, "ff");
   EXPECT_EQ(FlagValues[0][0], 255);
-  OpenDialogSeam::QueueAnswer(QString::fromStdString(project));
+  OpenDialogSeam.QueueAnswer(QString::fromStdString(project));
   Form1->KO1->Action()->trigger();
   EXPECT_EQ(FlagValues[0][0], 0);
   EXPECT_EQ(Form1->Edit2->Text(), "0");
@@ -217,8 +218,8 @@ TEST_F(MainWindowTest, FailedLoadThroughDialogEmptiesWindow) {
   Start({dir.Write("p.qmt", ThreePages)});
   ChooseTab(1);
   const std::string bad = dir.Write("bad.qmt", "#title\nNew title\n#tab\nP\nf\n1\n");
-  OpenDialogSeam::QueueAnswer(QString::fromStdString(bad));
-  MessageBoxSeam::QueueAnswer(IDOK);
+  OpenDialogSeam.QueueAnswer(QString::fromStdString(bad));
+  MessageBoxSeam.QueueAnswer(IDOK);
   Form1->KO1->Action()->trigger();
   const auto boxes = TakeBoxes();
   ASSERT_EQ(boxes.size(), 1u);
@@ -228,17 +229,17 @@ TEST_F(MainWindowTest, FailedLoadThroughDialogEmptiesWindow) {
   EXPECT_EQ(ProjectCredit, NotLoadedCredit);
 
   // And a correct file loads again at once.
-  OpenDialogSeam::QueueAnswer(QString::fromStdString(dir.File("p.qmt")));
+  OpenDialogSeam.QueueAnswer(QString::fromStdString(dir / "p.qmt"));
   Form1->KO1->Action()->trigger();
-  EXPECT_EQ(Form1->TabControl1->Tabs().size(), 3);
+  EXPECT_EQ(TabTexts().size(), 3);
   EXPECT_EQ(FlagItems(), (QStringList{"Potion", "Key"}));
 }
 
 TEST_F(MainWindowTest, UnopenableProjectThroughDialogEmptiesWindowWithOneMessage) {
   Start({dir.Write("p.qmt", ThreePages)});
-  const std::string folder = dir.File("");
-  OpenDialogSeam::QueueAnswer(QString::fromStdString(folder));
-  MessageBoxSeam::QueueAnswer(IDOK);
+  const std::string folder = dir / "";
+  OpenDialogSeam.QueueAnswer(QString::fromStdString(folder));
+  MessageBoxSeam.QueueAnswer(IDOK);
   Form1->KO1->Action()->trigger();
   const auto boxes = TakeBoxes();
   ASSERT_EQ(boxes.size(), 1u);
@@ -257,7 +258,7 @@ TEST_F(MainWindowTest, CodePage932TextsDecodedForDisplay) {
   std::string text = "#title\n\x93\xfa\x96\x7b\n#tab\nA\\~\xb1\nflag\x82\n1\n#end\n";
   Start({dir.Write("p.qmt", text)});
   EXPECT_EQ(Form1->Label1->Caption(), "日本");
-  EXPECT_EQ(Form1->TabControl1->Tabs(), QStringList{QString::fromUtf8("A\\~ｱ")});
+  EXPECT_EQ(TabTexts(), QStringList{QString::fromUtf8("A\\~ｱ")});
   EXPECT_EQ(FlagItems(), QStringList{QString::fromUtf8("flag\xEF\xBF\xBD")});
   EXPECT_EQ(PageNames->Line(0), "A\\~\xb1");  // the table keeps the bytes
 }

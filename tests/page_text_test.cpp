@@ -79,7 +79,7 @@ TEST_F(PageText, AnotherLoadShowsTheNewTextOfEveryPage) {
   EXPECT_EQ(memo->Lines(), QStringList{"new second"});
 
   // A failed load leaves the memo empty, and the next good one fills it.
-  MessageBoxSeam::QueueAnswer(IDOK);
+  MessageBoxSeam.QueueAnswer(IDOK);
   Load(dir.Write("bad.qmt", "#tab\nP\nf\nnot a number\n#end\n"));
   ASSERT_EQ(TakeBoxes().size(), 1u);
   EXPECT_TRUE(memo->Lines().isEmpty());
@@ -118,9 +118,9 @@ TEST_F(PageText, OneViewShowsAtATimeInTheMemosPlace) {
   // The project opened again from the menu with the focus in the memo.
   Click(View()->viewport());
   ASSERT_TRUE(View()->hasFocus());
-  OpenDialogSeam::QueueAnswer(QString::fromStdString(project));
+  OpenDialogSeam.QueueAnswer(QString::fromStdString(project));
   Key(View(), Qt::Key_O, Qt::ControlModifier);
-  ASSERT_EQ(OpenDialogSeam::Shown().size(), 1u);
+  ASSERT_EQ(OpenDialogSeam.Shown().size(), 1u);
   EXPECT_EQ(memo->Lines().value(2), "line 2");
   EXPECT_TRUE(View()->hasFocus());
   EXPECT_EQ(Form1->GroupBox3->findChildren<TMemoView*>().size(), 2) << "the memo's own view and the first page's";

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "project/tables.h"
+#include "scratch_folder.h"
 
 namespace {
 
@@ -108,9 +109,6 @@ int OpenDescriptorCount() {
 class PatcherTest : public testing::Test {
 protected:
   void SetUp() override {
-    char pattern[] = "/tmp/qmt-patcher-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
     target_ = dir_ + "/save.dat";
     for (int i = 0; i < 16; ++i) original_.push_back(static_cast<char>(0x80 + i));
     WriteFile(target_, original_);
@@ -123,8 +121,6 @@ protected:
     EXPECT_EQ(OpenDescriptorCount(), descriptorsBefore_) << "a file was left open";
     SetPatcherWindow(nullptr);
     ResetProject();
-    std::string command = "rm -rf '" + dir_ + "'";
-    EXPECT_EQ(std::system(command.c_str()), 0);
   }
 
   // The original bytes with `changes` applied.
@@ -134,7 +130,9 @@ protected:
     return bytes;
   }
 
-  std::string dir_;
+  // In /tmp, which every user can reach: some checks run as nobody.
+  qmt_test::ScratchFolder scratch_{"qmt-patcher", "/tmp"};
+  const std::string dir_ = scratch_.Path();
   std::string target_;
   std::string original_;
   FakeWindow window_;
@@ -221,6 +219,7 @@ struct SelectionCase {
   int flag;
   std::vector<std::pair<size_t, unsigned char>> changes;
 };
+void PrintTo(const SelectionCase& c, std::ostream* os) { *os << c.name; }
 
 class PatcherSelectionTest : public PatcherTest,
                              public testing::WithParamInterface<SelectionCase> {};

@@ -2,9 +2,6 @@
 // traps of the toolkit underneath (edit length limits, shortcuts that a
 // focused edit field would swallow, events raised by the program's own
 // changes), the exception report, and the seams.
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <QAction>
 #include <QFontDatabase>
 #include <QFontInfo>
@@ -78,43 +75,30 @@ TEST_P(ShortcutFocus, CtrlOOpensProjectDialog) {
   QWidget* w = FocusTarget(GetParam());
   w->setFocus(Qt::OtherFocusReason);
   ASSERT_TRUE(w->hasFocus());
-  OpenDialogSeam::QueueAnswer(std::nullopt);
+  OpenDialogSeam.QueueAnswer(std::nullopt);
   QTest::keyClick(w, Qt::Key_O, Qt::ControlModifier);
-  ASSERT_EQ(OpenDialogSeam::Shown().size(), 1u);
-  EXPECT_EQ(OpenDialogSeam::Shown()[0].title, "Open project file.");
+  ASSERT_EQ(OpenDialogSeam.Shown().size(), 1u);
+  EXPECT_EQ(OpenDialogSeam.Shown()[0].title, "Open project file.");
 }
 
-// Ctrl+A ends the process with status 0; the case runs in a child process
-// (this test program again, with the case's focus named in the environment).
+// Ctrl+A ends the process at once with status 0. The death test's child
+// runs the test again from its start, with a scratch folder of its own that
+// it removes before it ends without unwinding.
 TEST_P(ShortcutFocus, CtrlAEndsProgramWithStatusZero) {
-  const pid_t pid = fork();
-  ASSERT_GE(pid, 0);
-  if (pid == 0) {
-    setenv("QMT_CTRL_A_FOCUS", GetParam(), 1);
-    execl("/proc/self/exe", "platform_test", "--gtest_filter=CtrlAChild.DISABLED_PressCtrlA",
-          "--gtest_also_run_disabled_tests", static_cast<char*>(nullptr));
-    _exit(99);
-  }
-  int status = 0;
-  ASSERT_EQ(waitpid(pid, &status, 0), pid);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0) << "3: Ctrl+A did not end the program";
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  Start({dir.Write("p.qmt", "#tab\nP\nf\n1\n#end\n")});
+  QWidget* w = FocusTarget(GetParam());
+  w->setFocus(Qt::OtherFocusReason);
+  ASSERT_TRUE(w->hasFocus());
+  EXPECT_EXIT(
+      {
+        dir.Remove();
+        QTest::keyClick(w, Qt::Key_A, Qt::ControlModifier);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(, ShortcutFocus, ::testing::ValuesIn(FocusNames));
-
-class CtrlAChild : public GuiTest {};
-
-TEST_F(CtrlAChild, DISABLED_PressCtrlA) {
-  const char* name = getenv("QMT_CTRL_A_FOCUS");
-  ASSERT_NE(name, nullptr);
-  Start({dir.Write("p.qmt", "#tab\nP\nf\n1\n#end\n")});
-  QWidget* w = FocusTarget(name);
-  w->setFocus(Qt::OtherFocusReason);
-  if (!w->hasFocus()) _exit(4);
-  QTest::keyClick(w, Qt::Key_A, Qt::ControlModifier);
-  _exit(3);  // only reached when the key did not end the program
-}
 
 TEST_F(PlatformTest, MenuShowsCaptionsAccessKeysAndShortcuts) {
   Start();
@@ -231,8 +215,8 @@ TEST_F(PlatformTest, EscapingExceptionIsReportedAndProgramGoesOn) {
     if (clicks == 1) throw Exception("Something failed");
     if (clicks == 2) throw std::runtime_error("plain failure.");
   };
-  MessageBoxSeam::QueueAnswer(IDOK);
-  MessageBoxSeam::QueueAnswer(IDOK);
+  MessageBoxSeam.QueueAnswer(IDOK);
+  MessageBoxSeam.QueueAnswer(IDOK);
   Click(Form1->Button5);
   Click(Form1->Button5);
   Click(Form1->Button5);
@@ -249,7 +233,7 @@ TEST_F(PlatformTest, TitleBeforeStartUpSetsItIsExecutableName) {
   const char* argv[] = {"/some/folder/qmtedit", nullptr};
   TApplication bare(1, const_cast<char**>(argv));
   EXPECT_EQ(bare.Title(), "qmtedit");
-  MessageBoxSeam::QueueAnswer(IDOK);
+  MessageBoxSeam.QueueAnswer(IDOK);
   bare.ShowException(EFOpenError("/x.qmt"));
   const auto boxes = TakeBoxes();
   ASSERT_EQ(boxes.size(), 1u);
@@ -260,16 +244,11 @@ TEST_F(PlatformTest, TitleBeforeStartUpSetsItIsExecutableName) {
 TEST_F(PlatformTest, UnscriptedBoxAndDialogFailAtOnceInsteadOfHanging) {
   Start();
   int boxes = 0, dialogs = 0;
-  MessageBoxSeam::SetScripted(true, [&](const ShownMessageBox&) { ++boxes; });
-  OpenDialogSeam::SetScripted(true, [&](const ShownOpenDialog&) { ++dialogs; });
+  MessageBoxSeam.SetUnscripted([&](const ShownMessageBox&) { ++boxes; });
+  OpenDialogSeam.SetUnscripted([&](const ShownOpenDialog&) { ++dialogs; });
   EXPECT_EQ(ShowMessageBox("t", "c", MB_OK), IDOK);
   EXPECT_FALSE(Form1->OpenDialog1->Execute());
-  MessageBoxSeam::SetScripted(true, [](const ShownMessageBox& b) {
-    ADD_FAILURE() << "unscripted message box: " << b.text.toStdString();
-  });
-  OpenDialogSeam::SetScripted(true, [](const ShownOpenDialog& d) {
-    ADD_FAILURE() << "unscripted open dialog: " << d.title.toStdString();
-  });
+  FailUnscriptedBoxesAndDialogs();
   EXPECT_EQ(boxes, 1);
   EXPECT_EQ(dialogs, 1);
   TakeBoxes();

@@ -22,6 +22,7 @@ struct DecodeCase {
   std::string cp932;
   std::string utf8;
 };
+void PrintTo(const DecodeCase& c, std::ostream* os) { *os << c.name; }
 
 std::u16string Decode16(std::string_view bytes) {
   std::u16string out(bytes.size(), u'\0');
@@ -172,7 +173,7 @@ TEST(Cp932Decoding, AgreesWithIconvOnEveryByteAndPair) {
 }
 
 TEST(StringList, LoadFromFileReplacesEntries) {
-  ScratchDir dir;
+  ScratchFolder dir;
   TStringList list;
   list.Add("old");
   list.LoadFromFile(dir.Write("a.txt", "x\r\ny"));
@@ -186,8 +187,8 @@ TEST(StringList, LoadFromFileReplacesEntries) {
 // links to them. Each is refused as a file that cannot be opened, and the
 // list keeps what it held.
 TEST(StringList, FilesOfUnknownSizeAreNotOpened) {
-  ScratchDir dir;
-  const std::string link = dir.File("pagemap.qmt");
+  ScratchFolder dir;
+  const std::string link = dir / "pagemap.qmt";
   ASSERT_EQ(::symlink("/proc/self/pagemap", link.c_str()), 0);
   for (const std::string& path : {std::string("/proc/self/status"), std::string("/proc/self/pagemap"), link,
                                   std::string("/sys/kernel/uevent_seqnum")}) {
@@ -200,7 +201,7 @@ TEST(StringList, FilesOfUnknownSizeAreNotOpened) {
 }
 
 TEST(StringList, ReadsLargeFileWhole) {
-  ScratchDir dir;
+  ScratchFolder dir;
   std::string text;
   for (int i = 0; i < 200000; ++i) text += "line " + std::to_string(i) + (i % 3 ? "\n" : "\r\n");
   TStringList list;

@@ -37,6 +37,7 @@ struct FailureCase {
   const char* message;
   int stop_line;
 };
+void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
 
 class Failures : public LoaderTest, public ::testing::WithParamInterface<FailureCase> {};
 
@@ -155,6 +156,7 @@ struct CutCase {
   std::string text;
   size_t kept;
 };
+void PrintTo(const CutCase& c, std::ostream* os) { *os << c.name; }
 
 class TextBuffer : public ::testing::TestWithParam<CutCase> {};
 
@@ -191,8 +193,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 struct OpenCase {
   const char* name;
-  std::string (*make)(const ScratchDir&);  // returns the path to load
+  std::string (*make)(const ScratchFolder&);  // returns the path to load
 };
+void PrintTo(const OpenCase& c, std::ostream* os) { *os << c.name; }
 
 class OpenErrors : public LoaderTest, public ::testing::WithParamInterface<OpenCase> {};
 
@@ -225,23 +228,23 @@ TEST_P(OpenErrors, RaiseFileOpenErrorWithProjectEmptied) {
 INSTANTIATE_TEST_SUITE_P(
     Project, OpenErrors,
     ::testing::Values(
-        OpenCase{"MissingFile", [](const ScratchDir& d) { return d.File("missing.qmt"); }},
-        OpenCase{"EmptyPath", [](const ScratchDir&) { return std::string(); }},
-        OpenCase{"Folder", [](const ScratchDir& d) { return d.File(""); }},
+        OpenCase{"MissingFile", [](const ScratchFolder& d) { return d / "missing.qmt"; }},
+        OpenCase{"EmptyPath", [](const ScratchFolder&) { return std::string(); }},
+        OpenCase{"Folder", [](const ScratchFolder& d) { return d / ""; }},
         OpenCase{"Fifo",
-                 [](const ScratchDir& d) {
-                   std::string path = d.File("pipe.qmt");
+                 [](const ScratchFolder& d) {
+                   std::string path = d / "pipe.qmt";
                    EXPECT_EQ(mkfifo(path.c_str(), 0600), 0);
                    return path;
                  }},
-        OpenCase{"CharacterDevice", [](const ScratchDir&) { return std::string("/dev/null"); }},
+        OpenCase{"CharacterDevice", [](const ScratchFolder&) { return std::string("/dev/null"); }},
         OpenCase{"PathWithZeroByte",
-                 [](const ScratchDir& d) {
+                 [](const ScratchFolder& d) {
                    // The part before the zero exists; it must not be read.
                    std::string path = d.Write("real.qmt", "#end");
                    return path + std::string(1, '\0') + "x";
                  }},
-        OpenCase{"FolderInPlaceOfParent", [](const ScratchDir& d) {
+        OpenCase{"FolderInPlaceOfParent", [](const ScratchFolder& d) {
                    return d.Write("plain", "x") + "/inside.qmt";
                  }}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -274,7 +277,7 @@ TEST_F(LoaderTest, UnreadableFileRaisesFileOpenError) {
 
 TEST_F(LoaderTest, LongPathIsKeptWhole) {
   std::string name(200, 'n');
-  std::string sub = dir.File(name);
+  std::string sub = dir / name;
   ASSERT_EQ(mkdir(sub.c_str(), 0700), 0);
   ProjectFileName = dir.Write(name + "/" + name + ".qmt", "#tab\nA\n#end");
   ASSERT_GT(ProjectFileName.size(), 400u);

@@ -19,6 +19,7 @@ struct LineCase {
   std::string body;  // the document lines of one page, as file bytes
   std::vector<std::string> doc;  // the document lines after the load
 };
+void PrintTo(const LineCase& c, std::ostream* os) { *os << c.name; }
 
 class LineEnds : public LoaderTest, public ::testing::WithParamInterface<LineCase> {};
 
@@ -81,6 +82,7 @@ struct FormatCase {
   std::string title = "";
   std::string credit = "";
 };
+void PrintTo(const FormatCase& c, std::ostream* os) { *os << c.name; }
 
 class Format : public LoaderTest, public ::testing::WithParamInterface<FormatCase> {};
 
@@ -162,6 +164,7 @@ struct OffsetCase {
   std::string line;
   int expected;  // the stored offset, or ErrBadOffset when the load fails
 };
+void PrintTo(const OffsetCase& c, std::ostream* os) { *os << c.name; }
 
 class OffsetLines : public LoaderTest, public ::testing::WithParamInterface<OffsetCase> {};
 

@@ -1,52 +1,18 @@
 #pragma once
-// Shared pieces of the loader tests: a scratch folder, a window that records
-// what the loader asks of it, and a fixture that loads project texts from
-// real files.
+// Shared pieces of the loader tests: a window that records what the loader
+// asks of it, and a fixture that loads project texts from real files.
 #include <gtest/gtest.h>
-#include <stdlib.h>
-#include <unistd.h>
 
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "project/loader.h"
 #include "project/tables.h"
+#include "scratch_folder.h"
 #include "string_list_lines.h"
 
 namespace qmt_test {
-
-// A fresh folder under the system's temporary folder, removed afterwards.
-class ScratchDir {
-public:
-  ScratchDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "qmt-project-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) ADD_FAILURE() << "mkdtemp failed";
-    path_ = pattern;
-  }
-  ~ScratchDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-  }
-  ScratchDir(const ScratchDir&) = delete;
-  ScratchDir& operator=(const ScratchDir&) = delete;
-
-  std::string File(const std::string& name) const { return (path_ / name).string(); }
-
-  std::string Write(const std::string& name, std::string_view bytes) const {
-    std::string path = File(name);
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    out.close();
-    EXPECT_TRUE(out.good()) << "cannot write " << path;
-    return path;
-  }
-
-private:
-  std::filesystem::path path_;
-};
 
 inline std::string Join(const std::vector<std::string>& items, std::string_view sep) {
   std::string out;
@@ -140,7 +106,7 @@ protected:
     return LoadProject();
   }
 
-  ScratchDir dir;
+  ScratchFolder dir{"qmt-project"};
   RecordingWindow window;
 };
 

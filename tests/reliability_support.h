@@ -1,6 +1,6 @@
 #pragma once
-// Shared pieces of the fault tests: a scratch folder, a picture of
-// everything in it (to show that nothing but the declared bytes changed and
+// Shared pieces of the fault tests: a picture of everything in a scratch
+// folder (to show that nothing but the declared bytes changed and
 // nothing appeared), child processes with a time limit and their peak
 // memory, running as an ordinary user, and a tiny filesystem to fill.
 #include <fcntl.h>
@@ -24,6 +24,8 @@
 #include <memory>
 #include <string>
 #include <thread>
+
+#include "scratch_folder.h"
 
 namespace reliability {
 
@@ -59,31 +61,7 @@ inline std::string ReadBytes(const std::string& path) {
   return bytes;
 }
 
-// A fresh folder, removed with everything in it afterwards.
-class ScratchFolder {
-public:
-  // In `base`, the temporary folder by default.
-  explicit ScratchFolder(const char* tag = "qmt-reliability", const fs::path& base = fs::temp_directory_path()) {
-    std::string pattern = (base / (std::string(tag) + "-XXXXXX")).string();
-    if (::mkdtemp(pattern.data()) == nullptr) ADD_FAILURE() << "mkdtemp: " << std::strerror(errno);
-    path_ = pattern;
-  }
-  ~ScratchFolder() {
-    std::error_code ec;
-    for (const auto& entry : fs::recursive_directory_iterator(path_, ec)) {
-      if (!entry.is_symlink()) fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add, ec);
-    }
-    fs::remove_all(path_, ec);
-  }
-  ScratchFolder(const ScratchFolder&) = delete;
-  ScratchFolder& operator=(const ScratchFolder&) = delete;
-
-  const std::string& Path() const { return path_; }
-  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
-
-private:
-  std::string path_;
-};
+using qmt_test::ScratchFolder;
 
 // What a folder holds, entry by entry (relative path -> description): the
 // kind, the permission bits and, for a file, its bytes (only its size and a

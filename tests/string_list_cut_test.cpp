@@ -4,8 +4,6 @@
 // reference of the line rules.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -14,6 +12,7 @@
 #include <vector>
 
 #include "platform/string_list.h"
+#include "scratch_folder.h"
 #include "string_list_lines.h"
 
 namespace {
@@ -126,10 +125,8 @@ TEST(StringListCut, AddAndClear) {
 // ends, CR LF pairs and zero bytes on and around the edges of pieces of any
 // size from 64 KiB to 1 MiB cut as in one piece.
 TEST(StringListCut, FileReadInPieces) {
-  char name[] = "/tmp/qmt-cut-XXXXXX";
-  const int fd = ::mkstemp(name);
-  ASSERT_GE(fd, 0);
-  ::close(fd);
+  const qmt_test::ScratchFolder folder("qmt-cut");
+  const std::string name = folder / "text";
   std::mt19937 rng(7);
   const std::vector<std::string> stops = {"\n", "\r", "\r\n", "\n\r", std::string(1, '\0')};
   for (const std::string& stop : stops) {
@@ -140,7 +137,7 @@ TEST(StringListCut, FileReadInPieces) {
         for (size_t i = edge - 80; i < edge + 80 && i < text.size(); ++i) text[i] = 'b';
         text.replace(at, stop.size(), stop);
         {
-          std::FILE* f = std::fopen(name, "wb");
+          std::FILE* f = std::fopen(name.c_str(), "wb");
           ASSERT_NE(f, nullptr);
           ASSERT_EQ(std::fwrite(text.data(), 1, text.size(), f), text.size());
           ASSERT_EQ(std::fclose(f), 0);
@@ -151,7 +148,6 @@ TEST(StringListCut, FileReadInPieces) {
       }
     }
   }
-  ::unlink(name);
 }
 
 }  // namespace

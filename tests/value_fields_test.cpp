@@ -11,6 +11,7 @@ struct FieldCase {
   const char* shownHere;   // in the field typed into
   const char* shownOther;  // in the other field
 };
+void PrintTo(const FieldCase& c, std::ostream* os) { *os << '"' << c.input << '"'; }
 
 const char* const OneFlagPerPage = "#tab\nA\nfa\n1\nfb\n2\n#tab\nB\nfc\n3\n#tab\nNone\n#end\n";
 
@@ -66,6 +67,7 @@ struct TypedCase {
   const char* decimal;
   const char* hexText;
 };
+void PrintTo(const TypedCase& c, std::ostream* os) { *os << (c.hex ? "hex \"" : "decimal \"") << c.keys << '"'; }
 
 const TypedCase Typed[] = {
     {false, "255", "255", "ff"}, {false, "300", "44", "2c"}, {false, "256", "0", "0"},

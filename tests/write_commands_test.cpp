@@ -85,15 +85,16 @@ TEST_F(WriteCommandsTest, NoProjectLoadedOpensAndClosesButChangesNothing) {
 
 struct BadPath {
   const char* name;
-  std::string (*make)(const ScratchDir&);
+  std::string (*make)(const ScratchFolder&);
 };
+void PrintTo(const BadPath& c, std::ostream* os) { *os << c.name; }
 
 const BadPath BadPaths[] = {
-    {"Empty", [](const ScratchDir&) { return std::string(); }},
-    {"Missing", [](const ScratchDir& d) { return d.File("missing.sav"); }},
-    {"Folder", [](const ScratchDir& d) { return d.File(""); }},
+    {"Empty", [](const ScratchFolder&) { return std::string(); }},
+    {"Missing", [](const ScratchFolder& d) { return d / "missing.sav"; }},
+    {"Folder", [](const ScratchFolder& d) { return d / ""; }},
     {"ReadOnly",
-     [](const ScratchDir& d) {
+     [](const ScratchFolder& d) {
        std::string p = d.Write("ro.sav", "readonly");
        chmod(p.c_str(), 0444);
        return p;
@@ -105,15 +106,15 @@ class UnopenableTarget : public WriteCommandsTest, public ::testing::WithParamIn
 TEST_P(UnopenableTarget, EveryButtonShowsOpenMessageAndCreatesNothing) {
   const std::string path = GetParam().make(dir);
   Start({dir.Write("p.qmt", Project), path});
-  const auto before = std::distance(std::filesystem::directory_iterator(dir.File("")), {});
+  const auto before = std::distance(std::filesystem::directory_iterator(dir.Path()), {});
   for (TButton* b : {Form1->Button3, Form1->Button4, Form1->Button5}) {
-    MessageBoxSeam::QueueAnswer(IDOK);
+    MessageBoxSeam.QueueAnswer(IDOK);
     Click(b);
   }
   const auto boxes = TakeBoxes();
   ASSERT_EQ(boxes.size(), 3u);
   for (const auto& box : boxes) ExpectErrorBox(box, QString::fromUtf8(TargetOpenFailedMessage));
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.File("")), {}), before);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), before);
   if (std::string(GetParam().name) == "ReadOnly") {
     EXPECT_EQ(ReadFile(path), "readonly");
   }
@@ -124,7 +125,7 @@ INSTANTIATE_TEST_SUITE_P(, UnopenableTarget, ::testing::ValuesIn(BadPaths),
 
 TEST_F(WriteCommandsTest, FailedWriteIsReported) {
   Start({dir.Write("p.qmt", Project), "/dev/full"});
-  MessageBoxSeam::QueueAnswer(IDOK);
+  MessageBoxSeam.QueueAnswer(IDOK);
   Click(Form1->Button5);
   const auto boxes = TakeBoxes();
   ASSERT_EQ(boxes.size(), 1u);
@@ -134,19 +135,19 @@ TEST_F(WriteCommandsTest, FailedWriteIsReported) {
 TEST_F(WriteCommandsTest, BrowseSetsTargetPathAndCancelKeepsIt) {
   StartWithTarget();
   const std::string other = dir.Write("other.sav", "xx");
-  OpenDialogSeam::QueueAnswer(std::nullopt);
+  OpenDialogSeam.QueueAnswer(std::nullopt);
   Click(Form1->Button6);
   EXPECT_EQ(Form1->Edit4->Text(), QString::fromStdString(target));
 
-  OpenDialogSeam::QueueAnswer(QString::fromStdString(other));
+  OpenDialogSeam.QueueAnswer(QString::fromStdString(other));
   Form1->K1->Action()->trigger();
   EXPECT_EQ(Form1->Edit4->Text(), QString::fromStdString(other));
-  ASSERT_EQ(OpenDialogSeam::Shown().size(), 2u);
-  for (const ShownOpenDialog& d : OpenDialogSeam::Shown()) {
+  ASSERT_EQ(OpenDialogSeam.Shown().size(), 2u);
+  for (const ShownOpenDialog& d : OpenDialogSeam.Shown()) {
     EXPECT_EQ(d.title, "Open save-data file.");
     EXPECT_EQ(d.filterIndex, 2);
   }
-  EXPECT_EQ(OpenDialogSeam::Shown()[1].fileName, "") << "a cancel confirms no name";
+  EXPECT_EQ(OpenDialogSeam.Shown()[1].fileName, "") << "a cancel confirms no name";
   Click(Form1->Button3);
   EXPECT_EQ(ReadFile(other), std::string("xx\0", 3)) << "flag a at offset 2 grew the chosen file";
   EXPECT_EQ(Target(), Original);
@@ -154,23 +155,23 @@ TEST_F(WriteCommandsTest, BrowseSetsTargetPathAndCancelKeepsIt) {
 
 TEST_F(WriteCommandsTest, DialogRemembersLastNameAcrossBothCommands) {
   StartWithTarget();
-  const std::string project = dir.File("p.qmt");
-  OpenDialogSeam::QueueAnswer(QString::fromStdString(project));
+  const std::string project = dir / "p.qmt";
+  OpenDialogSeam.QueueAnswer(QString::fromStdString(project));
   Key(Form1->Edit4, Qt::Key_O, Qt::ControlModifier);
-  OpenDialogSeam::QueueAnswer(std::nullopt);
+  OpenDialogSeam.QueueAnswer(std::nullopt);
   Click(Form1->Button6);
-  ASSERT_EQ(OpenDialogSeam::Shown().size(), 2u);
-  const ShownOpenDialog& d = OpenDialogSeam::Shown()[1];
+  ASSERT_EQ(OpenDialogSeam.Shown().size(), 2u);
+  const ShownOpenDialog& d = OpenDialogSeam.Shown()[1];
   EXPECT_EQ(d.fileName, QString::fromStdString(project));
   EXPECT_EQ(d.title, "Open save-data file.");
   EXPECT_EQ(d.filterIndex, 2);
   EXPECT_EQ(Form1->Edit4->Text(), QString::fromStdString(target));
 
-  OpenDialogSeam::QueueAnswer(std::nullopt);
+  OpenDialogSeam.QueueAnswer(std::nullopt);
   Key(Form1->Edit4, Qt::Key_O, Qt::ControlModifier);
-  EXPECT_EQ(OpenDialogSeam::Shown()[2].fileName, QString::fromStdString(project))
+  EXPECT_EQ(OpenDialogSeam.Shown()[2].fileName, QString::fromStdString(project))
       << "the cancelled showing kept the remembered name";
-  EXPECT_EQ(OpenDialogSeam::Shown()[2].filterIndex, 1);
+  EXPECT_EQ(OpenDialogSeam.Shown()[2].filterIndex, 1);
 }
 
 // A path is the system's bytes: from the command line or the open dialog, it
@@ -191,7 +192,7 @@ TEST_P(TargetPathBytes, WriteGoesToThatFileAndCreatesNothing) {
   target = dir.Write(c.fileName, Original);
   if (c.throughDialog) {
     Start({project});
-    OpenDialogSeam::QueueAnswer(PathToText(target));
+    OpenDialogSeam.QueueAnswer(PathToText(target));
     Click(Form1->Button6);
   } else {
     Start({project, target});
@@ -200,7 +201,7 @@ TEST_P(TargetPathBytes, WriteGoesToThatFileAndCreatesNothing) {
   EXPECT_TRUE(TakeBoxes().empty());
   EXPECT_EQ(Target(), std::string("AB\0DE\0GH\0\0", 10));
   std::set<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(dir.File(""))) names.insert(entry.path().filename());
+  for (const auto& entry : std::filesystem::directory_iterator(dir.Path())) names.insert(entry.path().filename());
   EXPECT_EQ(names, (std::set<std::string>{c.fileName, "p.qmt"}));
 }
 
@@ -226,7 +227,7 @@ TEST_F(WriteCommandsTest, TargetPathUsedAsTyped) {
 
   // A blank after the name is part of the path: no such file.
   QTest::keyClicks(Form1->Edit4, " ");
-  MessageBoxSeam::QueueAnswer(IDOK);
+  MessageBoxSeam.QueueAnswer(IDOK);
   Click(Form1->Button3);
   ASSERT_EQ(TakeBoxes().size(), 1u);
 }

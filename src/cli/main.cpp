@@ -14,10 +14,11 @@
 #include "cli/diagnostics.h"
 #include "cli/shown_text.h"
 #include "cli/values.h"
+#include "qmt_version.h"
 
 namespace {
 
-constexpr const char* Version = "qmt 0.02";
+const std::string Version = std::string("qmt ") + ProgramVersion;
 constexpr const char* Subcommands[] = {"check", "show", "read", "apply", "diff", CompleteCommand};
 
 // Help without CLI11's notes (types, REQUIRED, Excludes) in the description

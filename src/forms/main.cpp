@@ -11,6 +11,7 @@
 #include "platform/path_text.h"
 #include "project/loader.h"
 #include "project/tables.h"
+#include "qmt_version.h"
 
 TForm1* Form1 = nullptr;
 
@@ -91,7 +92,7 @@ void TForm1::Button4Click(TObject*) { WriteSelectedPageCommand(); }
 void TForm1::Button5Click(TObject*) { WriteAllPagesCommand(); }
 
 void TForm1::KA1Click(TObject*) {
-  Form2->Label2->SetCaption(QString::asprintf("Ver %s", "0.02"));
+  Form2->Label2->SetCaption(QString::asprintf("Ver %s", ProgramVersion));
   Form2->Label5->SetCaption(AnsiText(ProjectCredit));
   Form2->Label1->SetCaption(Application->Title());
   Form2->SetIcon(Application->Icon());

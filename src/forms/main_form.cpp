@@ -60,11 +60,11 @@ void TForm1::LoadResource() {
   KA1 = &menuItems_[6];
   FileF1->Caption = QStringLiteral("ﾌｧｲﾙ(&F)");
   KO1->Caption = QStringLiteral("ﾌﾟﾛｼﾞｪｸﾄﾌｧｲﾙを開く(&O)");
-  KO1->ShortCut = 16463;  // Ctrl+O
+  KO1->ShortCut = QKeySequence(Qt::CTRL | Qt::Key_O);
   K1->Caption = QStringLiteral("ﾀｰｹﾞｯﾄﾌｧｲﾙを開く");
   N1->Caption = QStringLiteral("-");
   KQ1->Caption = QStringLiteral("終了(&Q)");
-  KQ1->ShortCut = 16449;  // Ctrl+A
+  KQ1->ShortCut = QKeySequence(Qt::CTRL | Qt::Key_A);
   H1->Caption = QStringLiteral("ﾍﾙﾌﾟ(&H)");
   KA1->Caption = QStringLiteral("ﾊﾞｰｼﾞｮﾝ情報(&A)");
 

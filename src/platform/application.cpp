@@ -1,6 +1,7 @@
 #include "platform/application.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QPixmap>
@@ -32,11 +33,6 @@ void LoadToolkitTranslation() {
     QCoreApplication::installTranslator(translator);
 }
 
-QString ExecutableFileName(const std::string& argv0) {
-  QString path = QString::fromLocal8Bit(argv0.c_str());
-  const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
-  return slash < 0 ? path : path.mid(slash + 1);
-}
 }  // namespace
 
 void TApplication::RegisterMainIcon(const char* const* xpm) { g_mainIconXpm = xpm; }
@@ -55,7 +51,7 @@ TApplication::TApplication(int argc, char** argv) {
   LoadToolkitTranslation();
   // The classic look the layout was drawn for: captions on group box frames.
   if (qEnvironmentVariableIsEmpty("QT_STYLE_OVERRIDE")) QApplication::setStyle(new ClassicStyle);
-  title_ = ExecutableFileName(args_[0]);
+  title_ = QFileInfo(QString::fromLocal8Bit(args_[0].c_str())).fileName();
   if (g_mainIconXpm) icon_ = QIcon(QPixmap(g_mainIconXpm));
   Application = this;
 }

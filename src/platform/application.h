@@ -17,7 +17,6 @@ enum : int {
   MB_OK = 0x0,
   MB_ICONERROR = 0x10,
   IDOK = 1,
-  IDCANCEL = 2,
 };
 
 class TApplication {

@@ -246,12 +246,6 @@ void TTabControl::SetTabs(const QStringList& tabs) {
   update();
 }
 
-QStringList TTabControl::Tabs() const {
-  QStringList out;
-  for (int i = 0; i < bar_->count(); ++i) out << bar_->tabText(i);
-  return out;
-}
-
 int TTabControl::TabIndex() const { return bar_->count() > 0 ? bar_->currentIndex() : -1; }
 
 void TTabControl::Update() { repaint(); }

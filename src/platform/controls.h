@@ -70,7 +70,6 @@ public:
   void SetText(const QString& text);
   QString Text() const { return text(); }
   void SetMaxLength(int n) { maxLength_ = n; }
-  int MaxLength() const { return maxLength_; }
   TNotifyEvent OnChange;
 
 private:
@@ -107,7 +106,6 @@ public:
   // Replaces the tabs as a whole; raises nothing. The first tab becomes the
   // selected one.
   void SetTabs(const QStringList& tabs);
-  QStringList Tabs() const;
   int TabIndex() const;  // -1 without tabs
   // Repaints at once.
   void Update();

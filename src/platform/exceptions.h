@@ -13,7 +13,7 @@ public:
 // A file that cannot be opened or read: "ﾌｧｲﾙ <path> は開けません".
 class EFOpenError : public Exception {
 public:
-  explicit EFOpenError(const std::string& path);
+  explicit EFOpenError(const std::string& path) : Exception("ﾌｧｲﾙ " + path + " は開けません"), path_(path) {}
   const std::string& Path() const { return path_; }
 
 private:

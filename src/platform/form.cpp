@@ -12,17 +12,6 @@
 
 #include "platform/application.h"
 
-QKeySequence ShortCutToKey(int shortCut) {
-  if (shortCut == 0) return {};
-  int key = shortCut & 0xFF;
-  // Virtual-key codes of letters and digits are their upper-case ASCII.
-  Qt::KeyboardModifiers mods;
-  if (shortCut & 0x4000) mods |= Qt::ControlModifier;
-  if (shortCut & 0x2000) mods |= Qt::ShiftModifier;
-  if (shortCut & 0x8000) mods |= Qt::AltModifier;
-  return QKeySequence(QKeyCombination(mods, Qt::Key(key)));
-}
-
 namespace {
 // Lets the form's menu shortcuts win over the focused control: a control
 // (an edit field claims Ctrl+A, for one) may not override them.
@@ -32,14 +21,16 @@ public:
   bool eventFilter(QObject* watched, QEvent* event) override {
     if (event->type() != QEvent::ShortcutOverride) return false;
     auto* widget = qobject_cast<QWidget*>(watched);
-    if (!widget) return false;
-    auto* form = dynamic_cast<TForm*>(widget->window());
-    if (!form || !form->Menu()) return false;
-    const auto* key = static_cast<QKeyEvent*>(event);
-    const QKeySequence seq(key->keyCombination());
-    if (!form->Menu()->HandlesShortcut(seq)) return false;
-    event->ignore();
-    return true;
+    auto* form = widget ? dynamic_cast<TForm*>(widget->window()) : nullptr;
+    if (!form) return false;
+    // The form's own actions are the menu items that have a shortcut.
+    const QKeySequence key(static_cast<QKeyEvent*>(event)->keyCombination());
+    for (const QAction* action : form->actions()) {
+      if (action->shortcut() != key) continue;
+      event->ignore();
+      return true;
+    }
+    return false;
   }
 };
 
@@ -58,7 +49,6 @@ TMainMenu::TMainMenu(TForm* form) : form_(form), bar_(new QMenuBar(form)) {}
 void TMainMenu::AddMenu(TMenuItem* menu) {
   menu->menu_ = bar_->addMenu(menu->Caption);
   menu->action_ = menu->menu_->menuAction();
-  items_.push_back(menu);
 }
 
 void TMainMenu::AddItem(TMenuItem* menu, TMenuItem* item) {
@@ -66,21 +56,14 @@ void TMainMenu::AddItem(TMenuItem* menu, TMenuItem* item) {
     item->action_ = menu->menu_->addSeparator();
   } else {
     item->action_ = menu->menu_->addAction(item->Caption);
-    if (item->ShortCut) {
-      item->action_->setShortcut(ShortCutToKey(item->ShortCut));
+    if (!item->ShortCut.isEmpty()) {
+      item->action_->setShortcut(item->ShortCut);
       item->action_->setShortcutContext(Qt::WindowShortcut);
       item->action_->setShortcutVisibleInContextMenu(true);
       form_->addAction(item->action_);
     }
     QObject::connect(item->action_, &QAction::triggered, form_, [item] { Dispatch(item->OnClick); });
   }
-  items_.push_back(item);
-}
-
-bool TMainMenu::HandlesShortcut(const QKeySequence& key) const {
-  for (const TMenuItem* item : items_)
-    if (item->ShortCut && ShortCutToKey(item->ShortCut) == key) return true;
-  return false;
 }
 
 // --- TForm -----------------------------------------------------------------

@@ -7,7 +7,6 @@
 #include <QString>
 #include <functional>
 #include <memory>
-#include <vector>
 
 #include "platform/controls.h"
 
@@ -23,8 +22,7 @@ enum : int { mrNone = 0, mrOk = 1, mrCancel = 2 };
 class TMenuItem {
 public:
   QString Caption;
-  // Ctrl 0x4000, Shift 0x2000, Alt 0x8000 plus the key's virtual-key code.
-  int ShortCut = 0;
+  QKeySequence ShortCut;
   TNotifyEvent OnClick;
 
   QAction* Action() const { return action_; }
@@ -35,8 +33,6 @@ private:
   QAction* action_ = nullptr;
   QMenu* menu_ = nullptr;
 };
-
-QKeySequence ShortCutToKey(int shortCut);
 
 class TForm;
 
@@ -50,13 +46,11 @@ public:
   void AddMenu(TMenuItem* menu);
   // Adds an item to a drop-down menu.
   void AddItem(TMenuItem* menu, TMenuItem* item);
-  bool HandlesShortcut(const QKeySequence& key) const;
   QMenuBar* Bar() const { return bar_; }
 
 private:
   TForm* form_;
   QMenuBar* bar_;
-  std::vector<TMenuItem*> items_;
 };
 
 class TForm : public QMainWindow {
@@ -72,7 +66,6 @@ public:
   void SetMinimizeOnlyBorder();
   // Takes the menu; the form owns it from then on.
   void SetMenu(TMainMenu* menu);
-  TMainMenu* Menu() const { return menu_.get(); }
 
   QString Caption() const { return windowTitle(); }
   void SetCaption(const QString& caption) { setWindowTitle(caption); }

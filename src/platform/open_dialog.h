@@ -1,10 +1,10 @@
 #pragma once
-// The open-file dialog. Showing it goes through one seam: a test queues the
-// next answer (a path, or cancel) and reads back how the dialog was set up.
+// The open-file dialog, shown through its seam: the answer is the path
+// confirmed (made absolute), or nothing for cancel.
 #include <QString>
-#include <functional>
 #include <optional>
-#include <vector>
+
+#include "platform/seam.h"
 
 enum TOpenOption : unsigned {
   ofHideReadOnly = 1u << 0,
@@ -36,13 +36,4 @@ struct ShownOpenDialog {
   unsigned options = 0;
 };
 
-namespace OpenDialogSeam {
-// The next showing confirms `path` (made absolute), or cancels with nullopt.
-void QueueAnswer(std::optional<QString> path);
-const std::vector<ShownOpenDialog>& Shown();
-void Clear();
-// Scripted mode: a showing with no queued answer calls `onUnscripted` (the
-// default aborts) and cancels instead of blocking.
-void SetScripted(bool scripted, std::function<void(const ShownOpenDialog&)> onUnscripted = {});
-int Pending();
-}  // namespace OpenDialogSeam
+extern Seam<ShownOpenDialog, std::optional<QString>> OpenDialogSeam;

@@ -1,57 +1,39 @@
 #include "platform/str_to_int.h"
 
-int HexDigitValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
+#include <algorithm>
+#include <charconv>
 
 namespace {
 
-// One or more hexadecimal digits up to the end, at most 8 of them after the
-// leading zeros, taken as a 32-bit two's-complement pattern.
-bool ParseHex(std::string_view s, size_t i, int32_t& value) {
-  if (i == s.size()) return false;
-  uint32_t bits = 0;
-  int significant = 0;
-  for (; i < s.size(); ++i) {
-    int d = HexDigitValue(s[i]);
-    if (d < 0) return false;
-    if (significant == 0 && d == 0) continue;
-    if (++significant > 8) return false;
-    bits = bits << 4 | static_cast<uint32_t>(d);
-  }
-  value = static_cast<int32_t>(bits);
-  return true;
-}
-
-// An optional sign, then one or more decimal digits up to the end, within
-// the range of a signed 32-bit number.
-bool ParseDecimal(std::string_view s, size_t i, int32_t& value) {
-  bool negative = false;
-  if (i < s.size() && (s[i] == '+' || s[i] == '-')) negative = s[i++] == '-';
-  if (i == s.size()) return false;
-  const int64_t limit = negative ? int64_t{2147483648} : int64_t{2147483647};
-  int64_t magnitude = 0;
-  for (; i < s.size(); ++i) {
-    if (s[i] < '0' || s[i] > '9') return false;
-    magnitude = magnitude * 10 + (s[i] - '0');
-    if (magnitude > limit) return false;
-  }
-  value = static_cast<int32_t>(negative ? -magnitude : magnitude);
-  return true;
+// `digits` whole, in `base`, into `value`; false when anything is left over
+// or the number does not fit.
+template <class T>
+bool ReadWhole(std::string_view digits, int base, T& value) {
+  const char* end = digits.data() + digits.size();
+  const auto [stop, error] = std::from_chars(digits.data(), end, value, base);
+  return error == std::errc() && stop == end;
 }
 
 }  // namespace
 
 bool TryStrToInt(std::string_view s, int32_t& value) {
-  size_t i = 0;
-  while (i < s.size() && s[i] == ' ') ++i;
-  if (i == s.size()) return false;
-  if (s[i] == '$' || s[i] == 'x' || s[i] == 'X') return ParseHex(s, i + 1, value);
-  if (s[i] == '0' && i + 1 < s.size() && (s[i + 1] == 'x' || s[i + 1] == 'X')) return ParseHex(s, i + 2, value);
-  return ParseDecimal(s, i, value);
+  s.remove_prefix(std::min(s.find_first_not_of(' '), s.size()));
+  int32_t read = 0;
+  bool ok = false;
+  if (s.starts_with('$') || s.starts_with('x') || s.starts_with('X') || s.starts_with("0x") || s.starts_with("0X")) {
+    // Hexadecimal digits whose value fits in 32 bits, as a two's-complement
+    // pattern; from_chars takes no sign for an unsigned number.
+    uint32_t bits = 0;
+    ok = ReadWhole(s.substr(s[0] == '0' ? 2 : 1), 16, bits);
+    read = static_cast<int32_t>(bits);
+  } else {
+    // An optional sign; from_chars takes a minus sign but no plus sign.
+    const bool plus = s.starts_with('+');
+    if (plus) s.remove_prefix(1);
+    ok = !(plus && s.starts_with('-')) && ReadWhole(s, 10, read);
+  }
+  if (ok) value = read;
+  return ok;
 }
 
 int32_t StrToIntDef(std::string_view text, int32_t fallback) {

@@ -87,15 +87,18 @@ for size in 32 128; do
   check "the ${size}x$size icon is a PNG of that size" \
     test "$(identify -format '%m %wx%h' "$usr/share/icons/hicolor/${size}x$size/apps/qmtedit.png")" = "PNG ${size}x$size"
 done
+package_version="$(dpkg-deb -f "$deb" Version)"
 for page in qmtedit qmt; do
   warnings="$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l "$usr/share/man/man1/$page.1.gz" 2>&1 >"$E2E_WORK/$page.txt")"
   check "man page $page.1 renders without warnings${warnings:+: $warnings}" test -z "$warnings"
   check "man page $page.1 names $page" grep -Eq "^ *$page +- " "$E2E_WORK/$page.txt"
+  check "man page $page.1 gives the package's version $package_version" \
+    grep -q "qmtedit $package_version" "$E2E_WORK/$page.txt"
 done
 
 # --- The programs, run from the unpacked root.
 version="$("$usr/bin/qmt" --version 2>&1)"
-check "qmt --version prints \"qmt 0.02\" (got \"$version\")" test "$version" = "qmt 0.02"
+check "qmt --version prints the package's version (got \"$version\")" test "$version" = "qmt $package_version"
 
 start_x
 cp "$usr/share/doc/qmtedit/examples/sample.sav" "$E2E_WORK/target.sav"
