@@ -162,12 +162,23 @@ void TStringList::AppendLines(std::string_view bytes, bool loneCr) {
   CutLines(bytes, loneCr, [&](std::string_view line) { lines_.push_back(line); });
 }
 
+void TStringList::Share(const std::shared_ptr<const void>& owner) {
+  if (owner != text_.owner && std::find(shared_.begin(), shared_.end(), owner) == shared_.end()) {
+    shared_.push_back(owner);
+  }
+}
+
 void TStringList::AddText(const SharedText& text, std::string_view part) {
   if (part.empty()) return;
-  if (text.owner != text_.owner && std::find(shared_.begin(), shared_.end(), text.owner) == shared_.end()) {
-    shared_.push_back(text.owner);
-  }
+  Share(text.owner);
   AppendLines(part, text.loneCr);
+}
+
+void TStringList::AddLines(const TStringList& from, int first, int n) {
+  if (n <= 0) return;
+  Share(from.text_.owner);
+  const auto begin = from.lines_.begin() + first;
+  lines_.insert(lines_.end(), begin, begin + n);
 }
 
 void TStringList::SetText(std::string_view bytes) {

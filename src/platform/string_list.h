@@ -55,6 +55,9 @@ public:
   // Appends the lines of `part`, cut as SetText cuts, sharing its bytes
   // instead of copying them. `part` lies in `text` and starts a line.
   void AddText(const SharedText& text, std::string_view part);
+  // Appends entries first .. first + n - 1 of `from`, lines that it cut from
+  // its Text(), sharing that text instead of cutting it again.
+  void AddLines(const TStringList& from, int first, int n);
   // Makes room for `n` entries in all, so that appending them makes the
   // table once: growing it would hold it twice for a moment.
   void Reserve(int n) { lines_.reserve(static_cast<size_t>(n)); }
@@ -66,6 +69,8 @@ private:
   // Appends the lines of `bytes`, which hold no zero byte; `loneCr` as in
   // SharedText.
   void AppendLines(std::string_view bytes, bool loneCr);
+  // Keeps the bytes of `owner` alive as long as this list.
+  void Share(const std::shared_ptr<const void>& owner);
 
   std::vector<std::string_view> lines_;
   SharedText text_;
