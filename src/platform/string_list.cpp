@@ -74,9 +74,10 @@ bool SizeIsMeaningful(int fd) {
 // "qmt check" on a 256 MiB project of document lines took 4.8 times as long
 // as reading the file and counting its lines, against 2.4 times. A CR is
 // looked for only where one may end a line alone (`loneCr`); elsewhere each
-// CR is dropped with the LF after it, which halves the memchr calls of a
-// file of CR LF lines and spares a file of LF lines a search through all of
-// its bytes for a CR that is not there.
+// CR is dropped with the LF after it. That spares a file of LF lines a
+// search through all its bytes for a CR that is not there ("qmt check" on
+// 256 MiB: 1.45 instead of 1.69 times the processor time of the floor) and
+// a file of CR LF lines a memchr call a line (64 MiB: 1.40 against 1.46).
 template <class Put>
 void CutLines(std::string_view bytes, bool loneCr, Put put) {
   if (bytes.empty()) return;  // its data may be null, which memchr must not see
@@ -115,7 +116,8 @@ struct LineEndCount {
   // Counts the line ends of `bytes`, which follow the byte `before` of the
   // same text ('\0' at its start). The sums are kept per 64 bytes in a loop
   // the compiler turns into vector instructions: counted with a memchr call
-  // per line end instead, the count took as long as the cutting.
+  // per line end instead, "qmt check" on 256 MiB took 2.37 instead of 2.15
+  // times the processor time of the floor.
   void Add(std::string_view bytes, char before) {
     if (bytes.empty()) return;
     const char* p = bytes.data();
