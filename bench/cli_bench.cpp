@@ -90,9 +90,9 @@ int main(int argc, char** argv) {
   const int64_t bigTarget = bench::Smoke() ? 16 : 1024;
   auto* check = benchmark::RegisterBenchmark("QmtCheck", BM_QmtCheck)->ArgNames({"MiB", "crlf"});
   check->Args({bench::Smoke() ? 1 : 256, 0})->Args({bench::Smoke() ? 1 : 64, 1})->Apply(Tune);
-  // Several pairs of runs in each repetition: one pair of 256 MiB runs takes
+  // Three pairs of runs in each repetition: one pair of 256 MiB runs takes
   // about the half second a repetition would otherwise last.
-  if (!bench::Smoke()) check->MinTime(2.0);
+  if (!bench::Smoke()) check->Iterations(3);
   benchmark::RegisterBenchmark("QmtApplyAll", BM_QmtApplyAll)->ArgName("target_MiB")->Arg(1)->Arg(bigTarget)->Apply(Tune);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
