@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <iconv.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -243,7 +244,8 @@ double Now() {
   return duration<double>(steady_clock::now().time_since_epoch()).count();
 }
 
-double TimeProcess(const std::vector<std::string>& argv, int expectStatus, const std::string& output) {
+double TimeProcess(const std::vector<std::string>& argv, int expectStatus, const std::string& output,
+                   double* cpuSeconds) {
   std::vector<char*> args;
   for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
@@ -256,10 +258,17 @@ double TimeProcess(const std::vector<std::string>& argv, int expectStatus, const
   posix_spawn_file_actions_destroy(&actions);
   if (rc != 0) Fail("cannot start " + argv[0] + ": " + std::strerror(rc));
   int status = 0;
-  while (::waitpid(pid, &status, 0) < 0) {
-    if (errno != EINTR) Fail("waitpid");
+  struct rusage usage {};
+  while (::wait4(pid, &status, 0, &usage) < 0) {
+    if (errno != EINTR) Fail("wait4");
   }
   const double seconds = Now() - start;
+  if (cpuSeconds) {
+    const auto toSeconds = [](const timeval& t) {
+      return static_cast<double>(t.tv_sec) + 1e-6 * static_cast<double>(t.tv_usec);
+    };
+    *cpuSeconds = toSeconds(usage.ru_utime) + toSeconds(usage.ru_stime);
+  }
   if (!WIFEXITED(status) || WEXITSTATUS(status) != expectStatus) {
     Fail(argv[0] + " ended with status " + std::to_string(WIFEXITED(status) ? WEXITSTATUS(status) : -1));
   }

@@ -35,11 +35,12 @@ std::string MakeFlagProject(int64_t span);
 void MakeFilledFile(const std::string& path, int64_t bytes);
 
 // Runs argv[0] (a path) with its arguments, standard output to `output`
-// (emptied first), and returns the wall-clock seconds until it ended. Fails
-// the program when the child cannot start or ends with another status than
-// `expectStatus`.
+// (emptied first), and returns the wall-clock seconds until it ended;
+// `cpuSeconds`, when given, receives the processor time (user and system)
+// the child took. Fails the program when the child cannot start or ends
+// with another status than `expectStatus`.
 double TimeProcess(const std::vector<std::string>& argv, int expectStatus = 0,
-                   const std::string& output = "/dev/null");
+                   const std::string& output = "/dev/null", double* cpuSeconds = nullptr);
 
 // Wall-clock seconds of a monotonic clock.
 double Now();

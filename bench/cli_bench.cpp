@@ -1,10 +1,11 @@
-// qmt as scripts run it: "qmt check" on a 256 MiB project file against a
-// program that reads the same file into fresh memory and counts its lines
-// (read_count_floor), "qmt apply --all" with 256 flags into a 1 MiB and a
-// 1 GiB target, whose times must be the same, and "qmt diff" of two 256
-// MiB saves that differ in one byte of a thousand against "cmp -l" on the
-// same pair, with its peak memory. Each run is a fresh process; the files
-// are in the page cache after the first run.
+// qmt as scripts run it: "qmt check" against a program that reads the same
+// file into fresh memory and counts its lines (read_count_floor), on the
+// 256 MiB project of document lines with LF line ends and on a 64 MiB one
+// with CR LF line ends as a Windows editor writes them; "qmt apply --all"
+// with 256 flags into a 1 MiB and a 1 GiB target, whose times must be the
+// same; and "qmt diff" of two 256 MiB saves that differ in one byte of a
+// thousand against "cmp -l" on the same pair, with its peak memory. Each run
+// is a fresh process; the files are in the page cache after the first run.
 #include <benchmark/benchmark.h>
 
 #include <map>
@@ -16,12 +17,12 @@ namespace {
 
 constexpr int64_t MiB = 1 << 20;
 
-const std::string& DocProject(int64_t mib) {
-  static std::map<int64_t, std::string> paths;
-  std::string& path = paths[mib];
+const std::string& DocProject(int64_t mib, int64_t crlf) {
+  static std::map<std::pair<int64_t, int64_t>, std::string> paths;
+  std::string& path = paths[{mib, crlf}];
   if (path.empty()) {
-    path = bench::ScratchDir() + "/check-" + std::to_string(mib) + "mib.qmt";
-    bench::WriteFile(path, bench::MakeDocProject(static_cast<size_t>(mib * MiB), "\n"));
+    path = bench::ScratchDir() + "/check-" + std::to_string(mib) + "mib-" + (crlf ? "crlf" : "lf") + ".qmt";
+    bench::WriteFile(path, bench::MakeDocProject(static_cast<size_t>(mib * MiB), crlf ? "\r\n" : "\n"));
   }
   return path;
 }
@@ -46,24 +47,31 @@ void TimeRuns(benchmark::State& state, const std::vector<std::string>& argv) {
 
 // Each iteration runs the floor and then qmt check, so both meet the same
 // load of the machine; the row's time is qmt check's, "floor_ms" the
-// floor's and "vs_floor" the ratio of the two totals.
+// floor's and "vs_floor" the ratio of the two totals. "cpu_vs_floor" is the
+// ratio of their processor times, which other work on a shared machine
+// disturbs less than the wall-clock times.
 void BM_QmtCheck(benchmark::State& state) {
-  const std::string& path = DocProject(state.range(0));
+  const std::string& path = DocProject(state.range(0), state.range(1));
   const std::vector<std::string> check = {QMT_CLI_PATH, "check", path};
   const std::vector<std::string> floor = {QMT_READ_COUNT_FLOOR_PATH, path};
   bench::TimeProcess(check);  // warm the page cache and the binaries
   bench::TimeProcess(floor);
   double checkTotal = 0;
   double floorTotal = 0;
+  double checkCpu = 0;
+  double floorCpu = 0;
   for (auto _ : state) {
-    const double f = bench::TimeProcess(floor);
-    const double c = bench::TimeProcess(check);
-    floorTotal += f;
+    double cpu = 0;
+    floorTotal += bench::TimeProcess(floor, 0, "/dev/null", &cpu);
+    floorCpu += cpu;
+    const double c = bench::TimeProcess(check, 0, "/dev/null", &cpu);
     checkTotal += c;
+    checkCpu += cpu;
     state.SetIterationTime(c);
   }
   state.counters["floor_ms"] = 1e3 * floorTotal / static_cast<double>(state.iterations());
   state.counters["vs_floor"] = checkTotal / floorTotal;
+  state.counters["cpu_vs_floor"] = checkCpu / floorCpu;
 }
 
 // Two saves of `mib` MiB; the second differs from the first in every
@@ -126,10 +134,13 @@ void Tune(benchmark::internal::Benchmark* b) {
 
 int main(int argc, char** argv) {
   bench::TakeSmokeFlag(argc, argv);
-  const int64_t checkMiB = bench::Smoke() ? 1 : 256;
   const int64_t bigTarget = bench::Smoke() ? 16 : 1024;
-  benchmark::RegisterBenchmark("QmtCheck", BM_QmtCheck)->ArgName("MiB")->Arg(checkMiB)->Apply(Tune);
-  benchmark::RegisterBenchmark("QmtDiff", BM_QmtDiff)->ArgName("MiB")->Arg(checkMiB)->Apply(Tune);
+  auto* check = benchmark::RegisterBenchmark("QmtCheck", BM_QmtCheck)->ArgNames({"MiB", "crlf"});
+  check->Args({bench::Smoke() ? 1 : 256, 0})->Args({bench::Smoke() ? 1 : 64, 1})->Apply(Tune);
+  // Three pairs of runs in each repetition: one pair of 256 MiB runs takes
+  // about the half second a repetition would otherwise last.
+  if (!bench::Smoke()) check->Iterations(3);
+  benchmark::RegisterBenchmark("QmtDiff", BM_QmtDiff)->ArgName("MiB")->Arg(bench::Smoke() ? 1 : 256)->Apply(Tune);
   benchmark::RegisterBenchmark("QmtApplyAll", BM_QmtApplyAll)->ArgName("target_MiB")->Arg(1)->Arg(bigTarget)->Apply(Tune);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

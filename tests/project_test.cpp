@@ -21,14 +21,24 @@ struct LineCase {
 };
 void PrintTo(const LineCase& c, std::ostream* os) { *os << c.name; }
 
+// The loader takes document lines from the table of the file's lines where
+// both tables fit in the memory a load may take, and cuts their text again
+// where they do not, as in a short file of short lines. A long first line,
+// which the loader passes over, makes such a file long enough for the first;
+// each case is loaded both ways.
+const std::string LongFirstLine = std::string(8192, ';') + "\n";
+
 class LineEnds : public LoaderTest, public ::testing::WithParamInterface<LineCase> {};
 
 // The document section takes every line up to the end of the file, so its
 // lines show exactly how the bytes were cut.
 TEST_P(LineEnds, CutsLinesExactly) {
   const LineCase& c = GetParam();
-  ASSERT_EQ(Load("#tab\nP\n#doc\n" + c.body), 0);
-  EXPECT_EQ(AllLines(*PageDocs[0]), c.doc);
+  for (const std::string& first : {std::string(), LongFirstLine}) {
+    SCOPED_TRACE(first.empty() ? "document cut again" : "document taken from the file's lines");
+    ASSERT_EQ(Load(first + "#tab\nP\n#doc\n" + c.body), 0);
+    EXPECT_EQ(AllLines(*PageDocs[0]), c.doc);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -88,12 +98,16 @@ class Format : public LoaderTest, public ::testing::WithParamInterface<FormatCas
 
 TEST_P(Format, LoadsAsTheFormatSays) {
   const FormatCase& c = GetParam();
-  EXPECT_EQ(Load(c.text), c.code);
-  EXPECT_EQ(Dump(), c.project);
-  EXPECT_EQ(ProjectTitle, c.title);
-  EXPECT_EQ(ProjectCredit, c.code == 0 ? c.credit : std::string(NotLoadedCredit));
-  EXPECT_TRUE(AllValuesZero());
-  EXPECT_EQ(window.boxes.empty(), c.code == 0);
+  for (const std::string& first : {std::string(), LongFirstLine}) {
+    SCOPED_TRACE(first.empty() ? "documents cut again" : "documents taken from the file's lines");
+    ProjectTitle.clear();
+    EXPECT_EQ(Load(first + c.text), c.code);
+    EXPECT_EQ(Dump(), c.project);
+    EXPECT_EQ(ProjectTitle, c.title);
+    EXPECT_EQ(ProjectCredit, c.code == 0 ? c.credit : std::string(NotLoadedCredit));
+    EXPECT_TRUE(AllValuesZero());
+    EXPECT_EQ(window.boxes.empty(), c.code == 0);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(

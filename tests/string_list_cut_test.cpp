@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <memory>
 #include <random>
 #include <string>
@@ -46,11 +47,14 @@ std::vector<std::string> Cut(const std::string& text) {
   return AllLines(list);
 }
 
-// Short random texts of line ends, text and now and then a zero byte.
+// Short random texts of line ends, text and now and then a zero byte. Every
+// other text has its CRs only in CR LF pairs, as a file written on Windows,
+// which is cut without looking for CRs.
 std::string RandomText(std::mt19937& rng) {
-  const char alphabet[] = {'a', 'b', '\r', '\n', '\x82', '#'};
-  std::string text(rng() % 300, 'a');
-  for (char& c : text) c = alphabet[rng() % sizeof alphabet];
+  const bool pairsOnly = rng() % 2 == 0;
+  const char* const pieces[] = {"a", "b", pairsOnly ? "\r\n" : "\r", "\n", "\x82", "#"};
+  std::string text;
+  for (size_t n = rng() % 200; n > 0; --n) text += pieces[rng() % std::size(pieces)];
   if (rng() % 4 == 0 && !text.empty()) text[rng() % text.size()] = '\0';
   return text;
 }

@@ -6,6 +6,7 @@
 // held once in one block shared by every list that holds lines of it, or
 // into the list's own copies of the strings given to Add. Not safe to use
 // from two threads at once.
+#include <cstddef>
 #include <deque>
 #include <memory>
 #include <string>
@@ -16,6 +17,9 @@
 struct SharedText {
   std::string_view bytes;
   std::shared_ptr<const void> owner;
+  // Whether a CR that no LF follows ends a line somewhere in the bytes;
+  // where none does, every CR stands right before an LF.
+  bool loneCr = false;
 };
 
 class TStringList {
@@ -51,13 +55,22 @@ public:
   // Appends the lines of `part`, cut as SetText cuts, sharing its bytes
   // instead of copying them. `part` lies in `text` and starts a line.
   void AddText(const SharedText& text, std::string_view part);
+  // Appends entries first .. first + n - 1 of `from`, lines that it cut from
+  // its Text(), sharing that text instead of cutting it again.
+  void AddLines(const TStringList& from, int first, int n);
   // Makes room for `n` entries in all, so that appending them makes the
   // table once: growing it would hold it twice for a moment.
   void Reserve(int n) { lines_.reserve(static_cast<size_t>(n)); }
 
 private:
-  // Appends the lines of `bytes`, which hold no zero byte.
-  void AppendLines(std::string_view bytes);
+  // Replaces the entries by the lines of `text`, whose LF and CR bytes
+  // number `lineEnds` (CR LF counted once).
+  void Cut(SharedText text, size_t lineEnds);
+  // Appends the lines of `bytes`, which hold no zero byte; `loneCr` as in
+  // SharedText.
+  void AppendLines(std::string_view bytes, bool loneCr);
+  // Keeps the bytes of `owner` alive as long as this list.
+  void Share(const std::shared_ptr<const void>& owner);
 
   std::vector<std::string_view> lines_;
   SharedText text_;

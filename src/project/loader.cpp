@@ -13,12 +13,14 @@ LoaderWindow* Window = nullptr;
 LoadObserver* Observer = nullptr;  // only while a load runs
 int StopLine = 0;
 
-// The document sections of the load in progress, per page: each the piece of
-// the file's text that its lines span. Their lines are cut from the text
-// once the table of the file's lines is gone, so that a file of many short
-// document lines never holds two entries for each at once.
+// The document sections of the load in progress, per page: the lines of
+// ProjectLines that each spans. They go into PageDocs once the walk is done.
+struct DocPart {
+  int first;
+  int lines;
+};
 struct DocParts {
-  std::vector<std::string_view> parts;
+  std::vector<DocPart> parts;
   int lines = 0;
 };
 DocParts Documents[MaxPages];
@@ -27,12 +29,44 @@ void ForgetDocParts() {
   for (DocParts& doc : Documents) doc = DocParts();
 }
 
+// The text of lines first .. first + n - 1, to the start of the next line or
+// to the end of the text: each line keeps its line end, so that an empty
+// last line is cut again as one.
+std::string_view LinesText(int first, int n) {
+  const std::string_view text = ProjectLines->Text().bytes;
+  const char* start = ProjectLines->Line(first).data();
+  const char* stop =
+      first + n < ProjectLines->Count() ? ProjectLines->Line(first + n).data() : text.data() + text.size();
+  return {start, static_cast<size_t>(stop - start)};
+}
+
+// Taking the document lines' entries from ProjectLines made "qmt check" on a
+// 256 MiB project of document lines take 1.48 times the processor time of
+// the read-and-count floor, against 1.84 times for cutting their text again.
+// But it holds two entries for each document line for a moment, so it is
+// done only where they fit in half the text's size, as a load's memory
+// allows; a file of many short document lines has its sections cut again
+// once the table of the file's lines is gone.
 void AddDocuments() {
   const SharedText text = ProjectLines->Text();
-  ProjectLines->Clear();
-  for (int p = 0; p < MaxPages; ++p) {
-    PageDocs[p]->Reserve(Documents[p].lines);
-    for (std::string_view part : Documents[p].parts) PageDocs[p]->AddText(text, part);
+  size_t lines = 0;
+  for (const DocParts& doc : Documents) lines += static_cast<size_t>(doc.lines);
+  if (lines * sizeof(std::string_view) <= text.bytes.size() / 2) {
+    for (int p = 0; p < MaxPages; ++p) {
+      PageDocs[p]->Reserve(Documents[p].lines);
+      for (const DocPart& part : Documents[p].parts) PageDocs[p]->AddLines(*ProjectLines, part.first, part.lines);
+    }
+    ProjectLines->Clear();
+  } else {
+    std::vector<std::string_view> texts[MaxPages];
+    for (int p = 0; p < MaxPages; ++p) {
+      for (const DocPart& part : Documents[p].parts) texts[p].push_back(LinesText(part.first, part.lines));
+    }
+    ProjectLines->Clear();
+    for (int p = 0; p < MaxPages; ++p) {
+      PageDocs[p]->Reserve(Documents[p].lines);
+      for (std::string_view part : texts[p]) PageDocs[p]->AddText(text, part);
+    }
   }
   ForgetDocParts();
 }
@@ -198,13 +232,7 @@ void ParseDocSection(int& cursor, int count, int page) {
   int end = cursor;
   while (end < count && !LineIs(end, "#eodoc")) ++end;
   if (end > cursor) {
-    // From the start of the first line to the start of "#eodoc", or to the
-    // end of the text: each line keeps its line end, so that an empty last
-    // line is cut again as one.
-    const char* first = ProjectLines->Line(cursor).data();
-    const std::string_view text = ProjectLines->Text().bytes;
-    const char* stop = end < count ? ProjectLines->Line(end).data() : text.data() + text.size();
-    Documents[page].parts.emplace_back(first, static_cast<size_t>(stop - first));
+    Documents[page].parts.push_back({cursor, end - cursor});
     Documents[page].lines += end - cursor;
   }
   if (Observer) Observer->DocSection(cursor - 1, page, cursor, end, end < count);
