@@ -169,10 +169,11 @@ Run StartOnce(const std::vector<std::string>& argv) {
 // Each iteration starts the floor and the program, in turn the one and the
 // other first, so that both meet the same load of the machine. The row's
 // time is the program's; "floor_ms" is the floor's and "vs_floor" the ratio
-// of the two totals; "rss_mib", "floor_rss_mib" and "rss_vs_floor" the same
-// for the resident set once idle.
+// of the two totals; "cpu_ms" is the program's processor time by its first
+// flush and "cpu_vs_floor" the ratio of the two totals of that; "rss_mib",
+// "floor_rss_mib" and "rss_vs_floor" the same for the resident set once idle.
 void BM_Start(benchmark::State& state, std::vector<std::string> program, std::vector<std::string> floor) {
-  double seconds = 0, floorSeconds = 0, cpu = 0, rss = 0, floorRss = 0;
+  double seconds = 0, floorSeconds = 0, cpu = 0, floorCpu = 0, rss = 0, floorRss = 0;
   bool floorFirst = true;
   for (auto _ : state) {
     Run p, f;
@@ -188,6 +189,7 @@ void BM_Start(benchmark::State& state, std::vector<std::string> program, std::ve
     seconds += p.seconds;
     floorSeconds += f.seconds;
     cpu += p.cpuSeconds;
+    floorCpu += f.cpuSeconds;
     rss += p.rssBytes;
     floorRss += f.rssBytes;
   }
@@ -195,6 +197,7 @@ void BM_Start(benchmark::State& state, std::vector<std::string> program, std::ve
   state.counters["cpu_ms"] = 1e3 * cpu / n;
   state.counters["floor_ms"] = 1e3 * floorSeconds / n;
   state.counters["vs_floor"] = seconds / floorSeconds;
+  state.counters["cpu_vs_floor"] = cpu / floorCpu;
   state.counters["rss_mib"] = rss / n / (1 << 20);
   state.counters["floor_rss_mib"] = floorRss / n / (1 << 20);
   state.counters["rss_vs_floor"] = rss / floorRss;
