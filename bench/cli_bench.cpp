@@ -111,9 +111,13 @@ double PeakBytes(const Command& c) {
   return 1024 * std::stod(bench::ReadFile(peakFile));
 }
 
+// quiet:1 runs "qmt check --quiet", which only loads the file; plain "qmt
+// check" also looks at every shown byte for the warnings.
 void BM_QmtCheck(benchmark::State& state) {
   const std::string& path = DocProject(state.range(0), state.range(1));
-  TimePair(state, {{QMT_CLI_PATH, "check", path}}, {{QMT_READ_COUNT_FLOOR_PATH, path}});
+  Command check = {{QMT_CLI_PATH, "check", path}};
+  if (state.range(2) != 0) check.argv.push_back("--quiet");
+  TimePair(state, check, {{QMT_READ_COUNT_FLOOR_PATH, path}});
 }
 
 // "peak_vs_file" is qmt show's peak resident set against the file's size.
@@ -129,7 +133,8 @@ void BM_QmtRead(benchmark::State& state) {
   // The generated project's flags lie below 2 KiB.
   const std::string target = bench::ScratchDir() + "/read.sav";
   bench::MakeFilledFile(target, 4096);
-  TimePair(state, {{QMT_CLI_PATH, "read", path, target}}, {{QMT_CLI_PATH, "check", path}});
+  // The floor loads the project as read does, without looking for warnings.
+  TimePair(state, {{QMT_CLI_PATH, "read", path, target}}, {{QMT_CLI_PATH, "check", "--quiet", path}});
 }
 
 // The measured command writes into the big target, the floor into the 1 MiB
@@ -169,9 +174,11 @@ int main(int argc, char** argv) {
     if (!bench::Smoke()) b->Iterations(3);
   };
   benchmark::RegisterBenchmark("QmtCheck", BM_QmtCheck)
-      ->ArgNames({"MiB", "crlf"})
-      ->Args({big, 0})
-      ->Args({smoke ? 1 : 64, 1})
+      ->ArgNames({"MiB", "crlf", "quiet"})
+      ->Args({big, 0, 0})
+      ->Args({big, 0, 1})
+      ->Args({smoke ? 1 : 64, 1, 0})
+      ->Args({smoke ? 1 : 64, 1, 1})
       ->Apply(pairs);
   benchmark::RegisterBenchmark("QmtShow", BM_QmtShow)->ArgName("MiB")->Arg(big)->Apply(pairs);
   benchmark::RegisterBenchmark("QmtRead", BM_QmtRead)->ArgName("MiB")->Arg(big)->Apply(pairs);
