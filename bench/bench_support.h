@@ -45,6 +45,11 @@ double TimeProcess(const std::vector<std::string>& argv, int expectStatus = 0,
 // Wall-clock seconds of a monotonic clock.
 double Now();
 
+// Runs the registered benchmarks with the arguments of the command line,
+// the repetitions of all of them in a random order so that a slow spell of
+// the machine falls on each alike. Returns the program's exit status.
+int RunInterleaved(int argc, char** argv);
+
 // A field of /proc/self/status in bytes ("VmHWM", "VmRSS").
 int64_t ProcStatusBytes(const char* field);
 

@@ -1,14 +1,14 @@
 // The project file loader on generated files of 1, 16 and 256 MiB, mostly
-// document lines, with LF and with CR LF line ends; beside it a plain memchr
-// line count over the same bytes, the ceiling of any line cutting. Each load
-// row also gives the load's peak memory, measured in a fresh process, against
-// the file's size ("peak_mem_per_byte") and against its goal of 1.5 x the
-// file + 16 bytes a line ("peak_vs_goal", at most 1).
+// document lines, with LF and with CR LF line ends; beside it the floor of
+// any load, reading the same file into fresh memory and counting its lines
+// (what read_count_floor does, here in the same process). Each load row also
+// gives the load's peak memory, measured in a fresh process, against the
+// file's size ("peak_mem_per_byte") and against its goal of 1.5 x the file +
+// 16 bytes a line ("peak_vs_goal", at most 1).
 #include <benchmark/benchmark.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -17,6 +17,7 @@
 #include <string>
 
 #include "bench/bench_support.h"
+#include "bench/read_count.h"
 #include "project/loader.h"
 #include "project/tables.h"
 
@@ -35,20 +36,6 @@ const std::string& InputPath(int64_t mib, int64_t crlf) {
     bench::WriteFile(path, bench::MakeDocProject(static_cast<size_t>(mib * MiB), crlf ? "\r\n" : "\n"));
   }
   return path;
-}
-
-// The bytes of the last input asked for; one at a time, to keep the
-// benchmark's own memory small.
-const std::string& InputBytes(const std::string& path) {
-  static std::string cachedPath;
-  static std::string bytes;
-  if (cachedPath != path) {
-    bytes.clear();
-    bytes.shrink_to_fit();
-    bytes = bench::ReadFile(path);
-    cachedPath = path;
-  }
-  return bytes;
 }
 
 // The growth of the resident set from before a load of `path` to its
@@ -100,8 +87,7 @@ void BM_Load(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * size);
   state.counters["peak_mem_per_byte"] = static_cast<double>(peak) / static_cast<double>(size);
   // Every line of the generated files ends with an LF.
-  const std::string& bytes = InputBytes(path);
-  const auto lines = static_cast<double>(std::count(bytes.begin(), bytes.end(), '\n'));
+  const auto lines = static_cast<double>(bench::ReadAndCountLines(path.c_str()));
   state.counters["peak_vs_goal"] = static_cast<double>(peak) / (1.5 * static_cast<double>(size) + 16 * lines);
   state.counters["doc_lines"] = PageDocs[0]->Count() * 16.0;
   // Leave no tables behind for the next benchmark to free.
@@ -109,29 +95,24 @@ void BM_Load(benchmark::State& state) {
   CreatePageLists();
 }
 
-void BM_MemchrLineCount(benchmark::State& state) {
-  const std::string& bytes = InputBytes(InputPath(state.range(0), state.range(1)));
+void BM_ReadAndCount(benchmark::State& state) {
+  const std::string& path = InputPath(state.range(0), state.range(1));
   for (auto _ : state) {
-    size_t lines = 0;
-    const char* p = bytes.data();
-    const char* const end = p + bytes.size();
-    while (const void* hit = std::memchr(p, '\n', static_cast<size_t>(end - p))) {
-      ++lines;
-      p = static_cast<const char*>(hit) + 1;
-    }
+    const long lines = bench::ReadAndCountLines(path.c_str());
+    if (lines < 0) state.SkipWithError("the file could not be read");
     benchmark::DoNotOptimize(lines);
   }
-  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(bytes.size()));
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(std::filesystem::file_size(path)));
 }
 
-// Each load is followed by the line count over the same bytes, so that the
-// two rows of a goal's ratio are measured one right after the other, under
-// the same load of the machine.
+// Each load is followed by its floor on the same file, so that the two rows
+// of a ratio are measured one right after the other, under the same load of
+// the machine.
 void Register() {
   for (int64_t mib : bench::Smoke() ? std::vector<int64_t>{1} : std::vector<int64_t>{1, 16, 256}) {
     for (int64_t crlf : {0, 1}) {
       for (auto* b : {benchmark::RegisterBenchmark("Load", BM_Load),
-                      benchmark::RegisterBenchmark("MemchrLineCount", BM_MemchrLineCount)}) {
+                      benchmark::RegisterBenchmark("ReadAndCount", BM_ReadAndCount)}) {
         b->ArgNames({"MiB", "crlf"})->Args({mib, crlf})->Unit(benchmark::kMillisecond)->UseRealTime();
         if (bench::Smoke()) b->Iterations(2);
       }
@@ -149,9 +130,5 @@ int main(int argc, char** argv) {
   bench::TakeSmokeFlag(argc, argv);
   CreatePageLists();
   Register();
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return bench::RunInterleaved(argc, argv);
 }

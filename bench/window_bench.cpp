@@ -198,16 +198,7 @@ int main(int argc, char** argv) {
     tune(benchmark::RegisterBenchmark(("HugePageName/loader_only/" + size).c_str(), BM_HugePageName, bytes, true), 5);
   }
 
-  // The repetitions of all of them in a random order, so that a slow spell
-  // of the machine falls on each alike.
-  std::vector<char*> args(argv, argv + argc);
-  char interleave[] = "--benchmark_enable_random_interleaving=true";
-  args.insert(args.begin() + 1, interleave);
-  int count = static_cast<int>(args.size());
-  benchmark::Initialize(&count, args.data());
-  if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
+  const int status = bench::RunInterleaved(argc, argv);
   Form1->hide();
-  return 0;
+  return status;
 }

@@ -14,10 +14,19 @@ struct FileResult {
   std::vector<Diagnostic> diagnostics;
 };
 
-FileResult CheckFile(const std::string& path) {
+// `warnings`: whether the warnings are wanted. Without them the file is only
+// loaded: looking for them goes over every shown byte, which doubles the
+// time of a large project ("qmt check" on 256 MiB of document lines: 0.64
+// instead of 0.33 s).
+FileResult CheckFile(const std::string& path, bool warnings) {
   FileResult result;
-  WarningObserver observer;
   Diagnostic error;
+  if (!warnings) {
+    result.loads = LoadProjectFile(path, nullptr, error);
+    if (!result.loads) result.diagnostics.push_back(error);
+    return result;
+  }
+  WarningObserver observer;
   result.loads = LoadProjectFile(path, &observer, error);
   const bool afterZero = result.loads && TextAfterZero(path, observer.TextBytes());
   observer.Finish(result.loads, afterZero);
@@ -61,7 +70,8 @@ int RunCheck(const CheckOptions& o) {
   JsonWriter w(stdout);
   if (o.json) w.BeginObject().Key("files").BeginArray();
   for (const std::string& path : o.projects) {
-    const FileResult r = CheckFile(path);
+    // --quiet shows no warning, and they change the status only with --strict.
+    const FileResult r = CheckFile(path, !o.quiet || o.strict);
     const bool warned = std::any_of(r.diagnostics.begin(), r.diagnostics.end(),
                                      [](const Diagnostic& d) { return !d.error; });
     if (!r.loads || (o.strict && warned)) status = ExitFileError;

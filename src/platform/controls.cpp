@@ -1,7 +1,6 @@
 #include "platform/controls.h"
 
 #include <QAbstractItemView>
-#include <QFontDatabase>
 #include <QItemDelegate>
 #include <QKeyEvent>
 #include <QPainter>
@@ -11,30 +10,6 @@
 #include <QValidator>
 
 #include "platform/application.h"
-
-QString UiFontFamily() {
-  static const QString family = [] {
-    // One listing of the installed families for all the names: asking for
-    // each name on its own lists them again and also runs it through the
-    // font configuration's substitution rules.
-    const QStringList installed = QFontDatabase::families();
-    for (const char* name : {"ＭＳ Ｐゴシック", "MS PGothic", "IPAPGothic", "IPA Pゴシック"}) {
-      const QString family = QString::fromUtf8(name);
-      if (installed.contains(family, Qt::CaseInsensitive)) return family;
-    }
-    return QString();
-  }();
-  return family;
-}
-
-QFont UiFont(int pixelHeight) {
-  QFont font;
-  if (!UiFontFamily().isEmpty()) font.setFamily(UiFontFamily());
-  font.setPixelSize(pixelHeight);
-  font.setWeight(QFont::Normal);
-  font.setItalic(false);
-  return font;
-}
 
 // --- TLabel --------------------------------------------------------------
 

@@ -13,17 +13,13 @@
 #include <functional>
 
 #include "platform/memo.h"
+#include "platform/ui_font.h"
 
 class QTabBar;
 class QValidator;
 
 using TObject = QObject;
 using TNotifyEvent = std::function<void()>;
-
-// The window font, "ＭＳ Ｐゴシック" where it exists, else a metric twin.
-QFont UiFont(int pixelHeight);
-// The family UiFont uses; empty when none of them is installed.
-QString UiFontFamily();
 
 class TLabel : public QLabel {
 public:

@@ -47,22 +47,26 @@ void Decode(std::string_view bytes, Put put) {
 std::string Cp932ToUtf8(std::string_view bytes) {
   // Bytes 00-7F are the same characters in both encodings.
   if (IsAscii(bytes)) return std::string(bytes);
-  std::string out;
   // At most three bytes for each byte: a half-width katakana or U+FFFD is
-  // three for one, a double-byte character three for two.
-  out.reserve(bytes.size() * 3);
+  // three for one, a double-byte character three for two. Written through a
+  // pointer, not appended a byte at a time: appending made qmt show of 256
+  // MiB of document lines take 1.8 times as long as iconv, with 42 % of its
+  // time in the appends and this loop.
+  std::string out(bytes.size() * 3, '\0');
+  char* at = out.data();
   Decode(bytes, [&](char16_t c) {
     if (c < 0x80) {
-      out += static_cast<char>(c);
+      *at++ = static_cast<char>(c);
     } else if (c < 0x800) {
-      out += static_cast<char>(0xC0 | (c >> 6));
-      out += static_cast<char>(0x80 | (c & 0x3F));
+      *at++ = static_cast<char>(0xC0 | (c >> 6));
+      *at++ = static_cast<char>(0x80 | (c & 0x3F));
     } else {
-      out += static_cast<char>(0xE0 | (c >> 12));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
+      *at++ = static_cast<char>(0xE0 | (c >> 12));
+      *at++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      *at++ = static_cast<char>(0x80 | (c & 0x3F));
     }
   });
+  out.resize(static_cast<size_t>(at - out.data()));
   return out;
 }
 
