@@ -44,6 +44,12 @@ const CliCase Cases[] = {
      .files = {{"w.qmt", Warned}}, .status = 1,
      .out = R"({"files": [{"file": "w.qmt", "loads": true, "diagnostics": []}]})" "\n"},
     {.name = "CheckQuietShort", .args = {"check", "-q", "w.qmt"}, .files = {{"w.qmt", Warned}}},
+    // Without --strict, --quiet only loads: the error keeps its line.
+    {.name = "CheckJsonQuiet", .args = {"check", "--json", "-q", "w.qmt", "b.qmt"},
+     .files = {{"w.qmt", Warned}, {"b.qmt", "#tab\n#x\nF\n1\n"}}, .status = 1,
+     .out = R"({"files": [{"file": "w.qmt", "loads": true, "diagnostics": []}, {"file": "b.qmt", "loads": )"
+            R"(false, "diagnostics": [{"line": 4, "severity": "error", "code": "end-of-file", "message": )"
+            R"("the file ends inside a page section ()" "ﾌﾟﾛｼﾞｪｸﾄﾌｧｲﾙの終端に達しました。)\"}]}]}\n"},
 
     // --- diff: status as cmp's
     {.name = "DiffText", .args = {"diff", "a.sav", "b.sav"}, .files = {{"a.sav", SaveA}, {"b.sav", SaveB}},
