@@ -123,8 +123,8 @@ int Write(const ProjectView& project, const WritePlan& plan, const ApplyOptions&
 int ReadValuesFile(const std::string& path, const ProjectView& project, std::vector<SetRequest>& sets) {
   const bool standardInput = path == "-";
   std::FILE* in = standardInput ? stdin : std::fopen(path.c_str(), "rb");
-  if (in == nullptr || path.find('\0') != std::string::npos) {
-    PrintError("qmt: " + CannotOpenMessage(path, FileProblem(path)));
+  if (in == nullptr) {
+    PrintError("qmt: " + CannotOpenMessage(path, std::strerror(errno)));
     return ExitFileError;
   }
   std::string error;

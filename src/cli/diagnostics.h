@@ -14,9 +14,5 @@ void PrintError(const std::string& line);
 // error; returns ExitUsage.
 int UsageError(const std::string& message);
 
-// Why `path` cannot be opened and read as a regular file, asked after an
-// open failed: the system's reason ("No such file or directory", "Is a
-// directory", "Permission denied"), or "not a regular file".
-std::string FileProblem(const std::string& path);
 // "cannot open 'PATH': REASON".
 std::string CannotOpenMessage(const std::string& path, const std::string& reason);

@@ -47,8 +47,8 @@ bool LoadProjectFile(const std::string& path, LoadObserver* observer, Diagnostic
   int code = 0;
   try {
     code = LoadProject(observer);
-  } catch (const EFOpenError&) {
-    error = {0, true, "cannot-open", CannotOpenMessage(path, FileProblem(path))};
+  } catch (const EFOpenError& e) {
+    error = {0, true, "cannot-open", CannotOpenMessage(path, e.Reason())};
     return false;
   }
   if (code < 0) {

@@ -60,6 +60,8 @@ private:
   char* data_ = nullptr;
 };
 
+constexpr const char* UnknownSize = "a file of unknown size";
+
 // Files of these file systems state sizes that say nothing of their content
 // (0 for /proc/self/pagemap, which runs on for hundreds of GiB).
 bool SizeIsMeaningful(int fd) {
@@ -200,16 +202,18 @@ void TStringList::SetText(std::string_view bytes) {
 }
 
 void TStringList::LoadFromFile(const std::string& path) {
+  const auto systemError = [&path] { return EFOpenError(path, std::strerror(errno)); };
   // A zero byte would silently open a different, shorter path.
-  if (path.find('\0') != std::string::npos) throw EFOpenError(path);
+  if (path.find('\0') != std::string::npos) throw EFOpenError(path, "the name holds a zero byte");
   // Non-blocking, so that opening a FIFO cannot wait for a writer; no
   // controlling terminal from a terminal device. Only a regular file is read.
   FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
-  if (fd.get() < 0) throw EFOpenError(path);
+  if (fd.get() < 0) throw systemError();
   struct stat st {};
-  if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || !SizeIsMeaningful(fd.get())) {
-    throw EFOpenError(path);
-  }
+  if (::fstat(fd.get(), &st) != 0) throw systemError();
+  if (S_ISDIR(st.st_mode)) throw EFOpenError(path, std::strerror(EISDIR));
+  if (!S_ISREG(st.st_mode)) throw EFOpenError(path, "not a regular file");
+  if (!SizeIsMeaningful(fd.get())) throw EFOpenError(path, UnknownSize);
 
   // The size it has now is all that is read: a file that another program
   // appends to meanwhile is not chased.
@@ -226,7 +230,7 @@ void TStringList::LoadFromFile(const std::string& path) {
     const ssize_t n = ::read(fd.get(), block.data() + used, std::min(capacity - used, ReadChunkBytes));
     if (n < 0) {
       if (errno == EINTR) continue;
-      throw EFOpenError(path);
+      throw systemError();
     }
     if (n == 0) break;  // the file shrank meanwhile
     const void* zero = std::memchr(block.data() + used, '\0', static_cast<size_t>(n));
@@ -243,7 +247,8 @@ void TStringList::LoadFromFile(const std::string& path) {
     do {
       n = ::read(fd.get(), &byte, 1);
     } while (n < 0 && errno == EINTR);
-    if (n != 0) throw EFOpenError(path);
+    if (n < 0) throw systemError();
+    if (n > 0) throw EFOpenError(path, UnknownSize);
   }
   if (used < capacity) block.Resize(used);
   const char* data = block.data();
