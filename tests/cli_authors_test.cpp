@@ -81,6 +81,9 @@ const CliCase Cases[] = {
      .err = "qmt: cannot open '.': Is a directory\n"},
     {.name = "DiffDevice", .args = {"diff", "/dev/zero", "a.sav"}, .files = {{"a.sav", SaveA}}, .status = 2,
      .err = "qmt: cannot open '/dev/zero': not a regular file\n"},
+    // A file that states no size but has content would compare as empty.
+    {.name = "DiffProcFile", .args = {"diff", "/proc/self/stat", "a.sav"}, .files = {{"a.sav", SaveA}}, .status = 2,
+     .err = "qmt: cannot open '/proc/self/stat': a file of unknown size\n"},
     {.name = "DiffProjectFails", .args = {"diff", "--project", "p.qmt", "a.sav", "a.sav"},
      .files = {{"a.sav", SaveA}, {"p.qmt", "#tab\nP\n"}}, .status = 2,
      .err = "p.qmt:2: error: the file ends inside a page section (ﾌﾟﾛｼﾞｪｸﾄﾌｧｲﾙの終端に達しました。)\n"},

@@ -48,6 +48,19 @@ public:
       return false;
     }
     size_ = static_cast<uint64_t>(st.st_size);
+    // A file that states no size but has content (those of /proc) would
+    // compare as empty: its size is unknown, as the loader says.
+    if (size_ == 0) {
+      char byte;
+      ssize_t n;
+      do {
+        n = ::pread(fd_, &byte, 1, 0);
+      } while (n < 0 && errno == EINTR);
+      if (n != 0) {
+        error = CannotOpenMessage(path, n < 0 ? std::strerror(errno) : "a file of unknown size");
+        return false;
+      }
+    }
     ::posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
     return true;
   }
@@ -108,7 +121,6 @@ public:
           const Side& newSide)
       : o_(o), flags_(flags), json_(stdout) {
     if (!o.json) return;
-    Flush();
     json_.BeginObject();
     for (const Side* side : {&oldSide, &newSide}) {
       json_.Key(side == &oldSide ? "old" : "new").BeginObject();
