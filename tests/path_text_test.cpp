@@ -28,6 +28,8 @@ const PathTextCase PathTextCases[] = {
     {"AboveU10FFFF", "\xf4\x90\x80\x80", u"\xdcf4\xdc90\xdc80\xdc80"},
     {"ShiftJisBytes", "\x83\x79\x81\x5b", u"\xdc83y\xdc81["},
     {"ByteFF", "\xff", u"\xdcff"},
+    {"ByteOrderMarkAtStart", "\xef\xbb\xbf" "a", u"\ufeffa"},
+    {"ByteOrderMarkAfterEscape", "\xff\xef\xbb\xbf", u"\xdcff\ufeff"},
 };
 
 void PrintTo(const PathTextCase& c, std::ostream* os) { *os << c.name; }
@@ -37,7 +39,8 @@ class PathTextRoundTrip : public ::testing::TestWithParam<PathTextCase> {};
 TEST_P(PathTextRoundTrip, DecodesAsGivenAndComesBackByteForByte) {
   const PathTextCase& c = GetParam();
   const QString text = PathToText(c.bytes);
-  EXPECT_EQ(text, QString::fromStdU16String(c.text));
+  // Not fromStdU16String, which takes a leading U+FEFF for a byte-order mark.
+  EXPECT_EQ(text, QString(reinterpret_cast<const QChar*>(c.text.data()), static_cast<qsizetype>(c.text.size())));
   EXPECT_EQ(TextToPath(text), c.bytes);
 }
 

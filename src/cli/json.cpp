@@ -1,7 +1,7 @@
 #include "cli/json.h"
 
 #include "cli/shown_text.h"
-#include "cli/utf8.h"
+#include "platform/utf8.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 
 #include "cli/output.h"
 #include "cli/shown_text.h"
-#include "cli/utf8.h"
+#include "platform/utf8.h"
 #include "platform/cp932.h"
 #include "platform/string_list.h"
 #include "project/tables.h"
@@ -196,16 +196,16 @@ void WarningObserver::ShownTexts(int first, int end, std::string_view bytes) {
     }
     return lo;
   };
+  // ASCII is valid in both encodings, and a character starts right after
+  // it: both checks begin at the first byte of 0x80 or more.
+  const size_t high = FindHighByte(bytes);
+  if (high == std::string_view::npos) return;
+  if (firstHighLine_ == 0) firstHighLine_ = (end - first == 1 ? first : lineAt(high)) + 1;
   if (firstBadCp932Line_ == 0) {
-    const size_t bad = FindInvalidCp932(bytes);
-    if (bad != std::string_view::npos) firstBadCp932Line_ = (end - first == 1 ? first : lineAt(bad)) + 1;
+    const size_t bad = FindInvalidCp932(bytes.substr(high));
+    if (bad != std::string_view::npos) firstBadCp932Line_ = (end - first == 1 ? first : lineAt(high + bad)) + 1;
   }
-  if (firstHighLine_ == 0) {
-    const size_t high = FindHighByte(bytes);
-    if (high == std::string_view::npos) return;
-    firstHighLine_ = (end - first == 1 ? first : lineAt(high)) + 1;
-  }
-  if (allHighUtf8_ && !IsValidUtf8(bytes)) allHighUtf8_ = false;
+  if (allHighUtf8_ && !IsValidUtf8(bytes.substr(high))) allHighUtf8_ = false;
 }
 
 void WarningObserver::Finish(bool loaded, bool textAfterZero) {

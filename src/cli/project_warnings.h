@@ -34,9 +34,6 @@ public:
   // The length of the text the loader read: where a zero byte ended it,
   // when one did.
   uint64_t TextBytes() const { return textBytes_; }
-  // The line a zero byte ending the text stands on (1 + the line ends
-  // before it).
-  int ZeroByteLine() const { return zeroLine_; }
 
   // Adds the warnings about the file as a whole for a file that loaded
   // (`textAfterZero`: a zero byte ended the text and some other byte
