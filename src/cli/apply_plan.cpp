@@ -23,8 +23,7 @@ bool ParseSetArgument(SetRequest& request, std::string& error) {
     return false;
   }
   if (!ParseByteValue(valueText, request.value)) {
-    error = SetText(request) + ": bad value \"" + ShownArgument(valueText) +
-            "\": expected 0 to 255 in decimal, or hexadecimal after 0x or $";
+    error = SetText(request) + ": " + BadByteValueMessage(valueText);
     return false;
   }
   return true;

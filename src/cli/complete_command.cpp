@@ -1,24 +1,22 @@
 // complete-refs: the pages and flags of a project, one a line, for the
 // bash completion. Silent when the project does not load.
-#include <algorithm>
 #include <cstdio>
 
 #include "cli/commands.h"
 #include "cli/diagnostics.h"
 #include "cli/project_load.h"
+#include "cli/shown_text.h"
 #include "platform/cp932.h"
 #include "project/tables.h"
 
 namespace {
 
 // A name as the completion offers it: decoded, or nothing for a name that
-// is empty or holds control characters (it could not be typed back).
+// is empty or holds a tab or another control character (it could not be
+// typed back).
 std::string Offered(std::string_view bytes) {
   std::string name = Cp932ToUtf8(bytes);
-  const bool control = std::any_of(name.begin(), name.end(), [](char c) {
-    return static_cast<unsigned char>(c) < 0x20 || c == 0x7F;
-  });
-  return control ? std::string() : name;
+  return name.find('\t') != std::string::npos || HoldsControl(name) ? std::string() : name;
 }
 
 void Line(const std::string& text) {

@@ -97,6 +97,7 @@ bool ReadBackupOptions(const CLI::Option& backup, bool b, const CLI::Option& suf
 // Writes the text of --help or --version; false when it could not be
 // written.
 bool WriteOut(const std::string& text) {
+  errno = 0;
   std::fwrite(text.data(), 1, text.size(), stdout);
   if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return true;
   PrintError(std::string("qmt: write error: ") + std::strerror(errno ? errno : EIO));
@@ -109,8 +110,7 @@ bool ReadByteOption(const CLI::Option& option, const std::string& text, std::opt
   if (option.count() == 0) return true;
   int v = 0;
   if (!ParseByteValue(text, v)) {
-    error = option.get_name() + ": bad value \"" + ShownArgument(text) +
-            "\": expected 0 to 255 in decimal, or hexadecimal after 0x or $";
+    error = option.get_name() + ": " + BadByteValueMessage(text);
     return false;
   }
   value = v;
@@ -264,6 +264,7 @@ int main(int argc, char** argv) {
     PrintError("qmt: " + ShownPath(e.what()));
     status = diff->parsed() ? ExitDiffTrouble : ExitFileError;
   }
+  errno = 0;  // the reason, if any, is the flush's own
   if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
     PrintError(std::string("qmt: write error: ") + std::strerror(errno ? errno : EIO));
     status = diff->parsed() ? ExitDiffTrouble : ExitFileError;

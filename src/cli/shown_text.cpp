@@ -94,6 +94,13 @@ void PrintShown(std::FILE* file, std::string_view text) {
       });
 }
 
+bool HoldsControl(std::string_view text) {
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (ControlAt(text, i) > 0) return true;
+  }
+  return false;
+}
+
 std::string ShownPath(std::string_view path) {
   std::string out;
   AppendShown(out, path);

@@ -21,6 +21,8 @@ bool DecodesTo(std::string_view bytes, std::string_view utf8);
 void AppendShown(std::string& out, std::string_view text);
 // The same, written to `file`.
 void PrintShown(std::FILE* file, std::string_view text);
+// True when `text` holds a character that AppendShown makes visible.
+bool HoldsControl(std::string_view text);
 
 // A path as qmt prints it: its own bytes, control characters as above.
 std::string ShownPath(std::string_view path);

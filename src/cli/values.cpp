@@ -1,5 +1,7 @@
 #include "cli/values.h"
 
+#include "cli/shown_text.h"
+
 namespace {
 
 int DigitValue(char c, int base) {
@@ -41,4 +43,8 @@ bool ParseByteValue(std::string_view text, int& value) {
   }
   value = v;
   return true;
+}
+
+std::string BadByteValueMessage(std::string_view text) {
+  return "bad value \"" + ShownArgument(text) + "\": expected 0 to 255 in decimal, or hexadecimal after 0x or $";
 }

@@ -27,6 +27,7 @@ bool NextLine(std::FILE* in, std::string& line, bool& tooLong) {
     }
     line += static_cast<char>(c);
   }
+  if (c == EOF && std::ferror(in)) return false;  // reported by the caller
   if (line.ends_with('\r')) line.pop_back();
   return c == '\n' || !line.empty();
 }
@@ -38,8 +39,9 @@ bool ReadValueLines(std::FILE* in, const std::string& label, const ProjectView& 
   std::map<FlagRef, size_t> given;  // the request of each flag read so far
   std::string line;
   bool tooLong = false;
+  const std::string shownLabel = ShownPath(label);
   for (int number = 1; NextLine(in, line, tooLong); ++number) {
-    const std::string where = ShownPath(label) + ":" + std::to_string(number);
+    const std::string where = shownLabel + ":" + std::to_string(number);
     if (tooLong) {
       error = where + ": a line longer than " + std::to_string(MaxValueLineBytes) + " bytes";
       return false;
