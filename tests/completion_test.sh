@@ -58,6 +58,10 @@ offers "qmt apply p.qmt save.sav --suffix "
 offers "qmt check p" p.qmt
 offers "qmt check b" broken.qmt
 offers "qmt apply p.qmt save.sav --values " - broken.qmt p.qmt save.sav
+# A name that holds a blank, quoted or escaped on the line.
+cp p.qmt "my p.qmt"
+offers "qmt check my\\ p" "my p.qmt"
+offers "qmt check 'my p" "my p.qmt"
 
 # Refs from the project on the line; bash replaces only what follows the
 # last ':', '=' or '@' of the word.
@@ -67,6 +71,9 @@ offers "$QMT apply p.qmt save.sav --set Items/K" "Items/Key\\ found="
 offers "$QMT apply p.qmt save.sav --set ｱ" "ｱｲﾃﾑ/薬="
 offers "$QMT apply -n p.qmt save.sav --page " @0 0 Items @1 1 ｱｲﾃﾑ
 offers "$QMT apply p.qmt save.sav -p @" 0 1
+offers "$QMT apply 'my p.qmt' save.sav -p " @0 0 Items @1 1 ｱｲﾃﾑ
+offers "$QMT apply my\\ p.qmt save.sav -p " @0 0 Items @1 1 ｱｲﾃﾑ
+offers "$QMT apply \"my p.qmt\" save.sav -p " @0 0 Items @1 1 ｱｲﾃﾑ
 offers "$QMT diff --project p.qmt a.sav b.sav --old 1 --set " "0:0=" "Items/Potion=" "0:1=" "Items/Key\\ found=" "1:0=" "ｱｲﾃﾑ/薬="
 # No project, or one that does not load: nothing, and no message.
 offers "$QMT apply broken.qmt save.sav --set "
