@@ -26,17 +26,7 @@ struct WarningCase {
 void PrintTo(const WarningCase& c, std::ostream* os) { *os << c.name; }
 
 // What the tables hold, as one text, to compare two loads.
-std::string TablesText() {
-  std::string s = ProjectTitle + "|" + ProjectCredit;
-  for (int p = 0; p < PageNames->Count(); ++p) {
-    s += "|" + std::string(PageNames->Line(p));
-    for (int f = 0; f < FlagNames[p]->Count(); ++f) {
-      s += "," + std::string(FlagNames[p]->Line(f)) + "@" + std::to_string(FlagOffsets[p][f]);
-    }
-    for (int l = 0; l < PageDocs[p]->Count(); ++l) s += ";" + std::string(PageDocs[p]->Line(l));
-  }
-  return s;
-}
+std::string TablesText() { return ProjectTitle + "|" + ProjectCredit + "|" + qmt_test::Dump(); }
 
 class WarningTest : public testing::TestWithParam<WarningCase> {};
 

@@ -31,7 +31,6 @@
 #include "cli_process.h"
 #include "platform/cp932.h"
 #include "qmt_version.h"
-#include "scratch_folder.h"
 
 namespace fs = std::filesystem;
 

@@ -1,6 +1,5 @@
 #include "gui_support.h"
 
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -163,6 +162,17 @@ void WhenPopupShown(const std::function<void(QWidget*)>& body) {
 }
 
 ChildRun RunCaseInChild(const std::string& filter, const std::vector<std::pair<std::string, std::string>>& env) {
+  bool known = false;
+  const ::testing::UnitTest& unit = *::testing::UnitTest::GetInstance();
+  for (int i = 0; i < unit.total_test_suite_count() && !known; ++i) {
+    const ::testing::TestSuite& suite = *unit.GetTestSuite(i);
+    for (int j = 0; j < suite.total_test_count() && !known; ++j)
+      known = filter == std::string(suite.name()) + "." + suite.GetTestInfo(j)->name();
+  }
+  if (!known) {
+    ADD_FAILURE() << "no test named " << filter;
+    return {};
+  }
   std::fflush(nullptr);
   const pid_t pid = fork();
   if (pid == 0) {
@@ -179,10 +189,8 @@ ChildRun RunCaseInChild(const std::string& filter, const std::vector<std::pair<s
   ChildRun run;
   if (pid < 0) return run;
   int status = 0;
-  struct rusage usage {};
-  if (wait4(pid, &status, 0, &usage) != pid) return run;
+  if (waitpid(pid, &status, 0) != pid) return run;
   if (WIFEXITED(status)) run.status = WEXITSTATUS(status);
-  run.peakKiB = usage.ru_maxrss;
   return run;
 }
 

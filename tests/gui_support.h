@@ -83,10 +83,10 @@ void WhenPopupShown(const std::function<void(QWidget*)>& body);
 
 // Runs one disabled case of this test program in a child process of its own,
 // with these environment variables set ("" removes one); returns its exit
-// status (-1 when it did not exit), and its peak memory in KiB.
+// status (-1 when it did not exit). A name that names no test fails the
+// calling test: the child would run nothing and end with status 0.
 struct ChildRun {
   int status = -1;
-  long peakKiB = 0;
 };
 ChildRun RunCaseInChild(const std::string& filter, const std::vector<std::pair<std::string, std::string>>& env);
 

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "gui_support.h"
+#include "memory_goal.h"
 #include "project/tables.h"
 
 namespace qmt_test {
@@ -97,20 +98,14 @@ TEST_F(HugeNamesTest, DISABLED_ShowProjectNamedInEnvironment) {
               peak - before, limit);
 }
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool Sanitized = true;
-#else
-constexpr bool Sanitized = false;
-#endif
 
 // The peak memory of a child that shows a project with a 32 MiB page name and
 // an 8 MiB flag name stays within the goal.
 TEST_F(HugeNamesTest, ThirtyTwoMiBPageNameStaysWithinTheMemoryGoal) {
   if (Sanitized) GTEST_SKIP() << "the sanitizers' own bookkeeping is no measure of the program's memory";
   const std::string project = WriteHugeNamesProject(dir, 32 * MiB, 8 * MiB);
-  const long fileKiB = static_cast<long>((40 * MiB) / 1024);
   const long lines = 6;
-  const long goalKiB = 2 * fileKiB + (16 * lines) / 1024 + 64 * 1024;
+  const long goalKiB = MemoryGoalKiB(40 * MiB, lines);
   const ChildRun run = RunCaseInChild("HugeNamesTest.DISABLED_ShowProjectNamedInEnvironment",
                                       {{"QMT_HUGE_PROJECT", project}, {"QMT_PEAK_LIMIT_KIB", std::to_string(goalKiB)}});
   EXPECT_EQ(run.status, 0) << "the window with a 32 MiB page name and an 8 MiB flag name took more memory than "

@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "memory_goal.h"
 #include "reliability_support.h"
 
 namespace reliability {
@@ -516,11 +517,6 @@ void PrintTo(const CostCase& c, std::ostream* os) { *os << c.name; }
 
 class CliCost : public testing::TestWithParam<CostCase> {};
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool Sanitized = true;
-#else
-constexpr bool Sanitized = false;
-#endif
 
 TEST_P(CliCost, PeakMemoryStaysWithinTheBound) {
   const CostCase& c = GetParam();
@@ -549,7 +545,7 @@ TEST_P(CliCost, PeakMemoryStaysWithinTheBound) {
   ASSERT_TRUE(run.child.exited) << run.child.Describe();
   EXPECT_EQ(run.child.status, c.status) << run.err.substr(0, 2000);
   EXPECT_LT(run.err.size(), 4096u) << run.err.substr(0, 2000);
-  const long boundKiB = static_cast<long>((2 * size + 16 * lines) / 1024 + (64 << 10));
+  const long boundKiB = MemoryGoalKiB(size, lines);
   RecordProperty("peak_kib", std::to_string(run.child.peakKiB));
   RecordProperty("bound_kib", std::to_string(boundKiB));
   if (!Sanitized) {

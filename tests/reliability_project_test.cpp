@@ -23,16 +23,12 @@
 #include "platform/exceptions.h"
 #include "project/loader.h"
 #include "project/tables.h"
+#include "memory_goal.h"
 #include "reliability_support.h"
 
 namespace reliability {
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool Sanitized = true;
-#else
-constexpr bool Sanitized = false;
-#endif
 
 // Writes a file piece by piece, never holding it whole.
 class FileWriter {
@@ -389,8 +385,7 @@ TEST_P(BadProjectFiles, LoadOrFailWithoutCrashHangOrRunawayMemory) {
   // At most twice the text, 16 bytes a line and 64 MiB, whatever the file
   // holds; the sanitizers' own bookkeeping may double that.
   const TextSize text = MeasureText(path);
-  const double bound = (2.0 * static_cast<double>(text.bytes) + 16.0 * static_cast<double>(text.lines)) / 1024 + 64 * 1024;
-  const long limitKiB = static_cast<long>(bound * (Sanitized ? 2 : 1));
+  const long limitKiB = MemoryGoalKiB(text.bytes, text.lines) * (Sanitized ? 2 : 1);
   EXPECT_LE(r.peakGrowthKiB, limitKiB) << "text of " << text.bytes / 1024 << " KiB in " << text.lines << " lines";
   RecordProperty("peak_growth_kib", std::to_string(r.peakGrowthKiB));
   RecordProperty("text_kib", std::to_string(text.bytes / 1024));
