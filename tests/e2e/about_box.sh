@@ -42,16 +42,18 @@ check "its title bar offers no maximizing" test -z "$(grep -o '_NET_WM_ACTION_MA
 
 # The minimize button: both windows go; restoring the main window (as the
 # task bar or Alt+Tab does) brings both back, the box in front.
+minimized_together() { iconic "$ABOUT" && iconic "$MAIN"; }
+restored_together() { [ -n "$(find_window 'バージョン情報')" ] && ! iconic "$MAIN"; }
+box_active() { [ "$(xdotool getactivewindow 2>/dev/null)" = "$ABOUT" ]; }
 click_title_button "$ABOUT" 2
-for _ in $(seq 40); do iconic "$ABOUT" && iconic "$MAIN" && break; sleep 0.05; done
+wait_until 10 minimized_together
 check "the minimize button minimizes the about box" iconic "$ABOUT"
 check "the main window is minimized with it" iconic "$MAIN"
 xdotool windowactivate "$MAIN" 2>/dev/null
-for _ in $(seq 40); do [ -n "$(find_window 'バージョン情報')" ] && ! iconic "$MAIN" && break; sleep 0.05; done
+wait_until 10 restored_together
 check "restoring the main window brings the about box back" test -n "$(find_window 'バージョン情報')"
 check "the main window is back" test -n "$(find_window 'トルメリア')"
-for _ in $(seq 40); do [ "$(xdotool getactivewindow 2>/dev/null)" = "$ABOUT" ] && break; sleep 0.05; done
-check "the about box has the focus again" test "$(xdotool getactivewindow 2>/dev/null)" = "$ABOUT"
+check "the about box has the focus again" wait_until 10 box_active
 press Return
 check "Enter closes it" wait_no_window 'バージョン情報' 5
 press ctrl+o

@@ -15,25 +15,23 @@ main_window
 
 # selection NAME: the X selection of that name (primary, clipboard).
 selection() { xclip -o -selection "$1" 2>/dev/null; }
-# clipboard_is TEXT: waits a moment for the clipboard to hold TEXT.
-clipboard_is() {
-  local n
-  for n in $(seq 100); do
-    [ "$(selection clipboard)" = "$1" ] && return 0
-    sleep 0.05
-  done
-  log "the clipboard holds: $(selection clipboard)"
+# selection_is NAME TEXT: waits a moment for that selection to hold TEXT.
+holds() { [ "$(selection "$1")" = "$2" ]; }
+selection_is() {
+  wait_until 5 holds "$1" "$2" && return 0
+  log "the $1 selection holds: $(selection "$1")"
   return 1
 }
+clipboard_is() { selection_is clipboard "$1"; }
 
 # The memo (Memo1 in "Document"): a click at the start of its first line.
 click_client $((8 + 4 + 5)) $((168 + 12 + 8))
 press Home shift+End
-check "Shift+End selected the first line into the primary selection (got '$(selection primary)')" \
-  test "$(selection primary)" = "first line of the page"
+check "Shift+End selected the first line into the primary selection" \
+  selection_is primary "first line of the page"
 press shift+Down
-check "Shift+Down extended the primary selection (got '$(selection primary)')" \
-  test "$(selection primary)" = "$(printf 'first line of the page\nsecond line')"
+check "Shift+Down extended the primary selection" \
+  selection_is primary "$(printf 'first line of the page\nsecond line')"
 
 expected="$(printf 'first line of the page\nsecond line')"
 for key in Menu shift+F10; do

@@ -279,14 +279,22 @@ iconic() { xprop -id "$1" WM_STATE | grep -q 'window state: Iconic'; }
 # screenshot ID FILE: the window's own area (no frame) as PNG.
 screenshot() { import -window "$1" "$2"; }
 
+# wait_until SECONDS COMMAND...: true as soon as COMMAND succeeds, tried
+# every 50 ms; false when it has not within SECONDS.
+wait_until() {
+  local limit="$1" n
+  shift
+  for n in $(seq $((limit * 20))); do
+    "$@" && return 0
+    sleep 0.05
+  done
+  return 1
+}
+
 # wait_file_equals FILE EXPECTED [SECONDS]: waits until FILE holds the same
 # bytes as EXPECTED.
 wait_file_equals() {
-  local limit="${3:-5}" n
-  for n in $(seq $((limit * 20))); do
-    cmp -s "$1" "$2" && return 0
-    sleep 0.05
-  done
+  wait_until "${3:-5}" cmp -s "$1" "$2" && return 0
   log "$(basename "$1") differs from what was expected (offset, byte found, byte expected; octal):"
   cmp -l "$1" "$2" 2>&1 | head -n 20 >&2
   return 1

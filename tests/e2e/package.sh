@@ -78,8 +78,9 @@ metainfo="$usr/share/metainfo/org.example.qmtedit.metainfo.xml"
 validation="$(appstreamcli validate --no-net "$metainfo" 2>&1)"
 valid=$?
 check "appstreamcli validate passes on the metainfo: $validation" test "$valid" -eq 0
-check "the metainfo launches the package's desktop entry" \
-  grep -q '<launchable type="desktop-id">qmtedit.desktop</launchable>' "$metainfo"
+launchable="$(sed -n 's|.*<launchable type="desktop-id">\(.*\)</launchable>.*|\1|p' "$metainfo")"
+check "the metainfo launches the package's desktop entry (got '$launchable')" \
+  test -n "$launchable" -a -f "$usr/share/applications/$launchable"
 completed="$(bash -c 'source "$1"; COMP_LINE="qmt ch"; COMP_POINT=6; _qmt; echo "${COMPREPLY[*]}"' sh \
   "$usr/share/bash-completion/completions/qmt" 2>&1)"
 check "the installed completion completes \"qmt ch\" (got \"$completed\")" test "$completed" = check
@@ -108,7 +109,8 @@ QMTEDIT="$usr/bin/qmtedit" start_app "$usr/share/doc/qmtedit/examples/sample.qmt
 main_window
 screenshot "$MAIN" "$E2E_WORK/installed.png"
 click_control 232 280 73 21   # "全部変更": 0 into every flag of the sample
-for n in $(seq 40); do cmp -s "$E2E_WORK/target.sav" "$E2E_WORK/before.sav" || break; sleep 0.05; done
+target_written() { ! cmp -s "$E2E_WORK/target.sav" "$E2E_WORK/before.sav"; }
+wait_until 10 target_written
 check "the installed qmtedit writes the target" test "$(cmp -l "$E2E_WORK/target.sav" "$E2E_WORK/before.sav" | wc -l)" -gt 0
 press ctrl+a
 wait_exit "$APP_PID" 10 || fail "Ctrl+A did not end the installed qmtedit"

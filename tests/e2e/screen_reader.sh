@@ -13,10 +13,7 @@ start_x
 # A session bus and the accessibility bus that a desktop session starts.
 dbus-daemon --session --nofork --nopidfile --print-address=1 >"$E2E_WORK/session-bus" 2>"$E2E_WORK/dbus.log" &
 E2E_PIDS+=("$!")
-for _ in $(seq 100); do
-  [ -s "$E2E_WORK/session-bus" ] && break
-  sleep 0.05
-done
+wait_until 5 test -s "$E2E_WORK/session-bus"
 DBUS_SESSION_BUS_ADDRESS="$(head -n1 "$E2E_WORK/session-bus")"
 [ -n "$DBUS_SESSION_BUS_ADDRESS" ] || fail "the session bus did not start: $(cat "$E2E_WORK/dbus.log")"
 export DBUS_SESSION_BUS_ADDRESS
