@@ -289,8 +289,8 @@ int RunInterleaved(int argc, char** argv) {
   return 0;
 }
 
-int64_t ProcStatusBytes(const char* field) {
-  std::ifstream in("/proc/self/status");
+int64_t ProcStatusBytes(const char* field, const std::string& process) {
+  std::ifstream in("/proc/" + process + "/status");
   std::string line;
   const std::string prefix = std::string(field) + ":";
   while (std::getline(in, line)) {

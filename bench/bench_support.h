@@ -50,7 +50,8 @@ double Now();
 // the machine falls on each alike. Returns the program's exit status.
 int RunInterleaved(int argc, char** argv);
 
-// A field of /proc/self/status in bytes ("VmHWM", "VmRSS").
-int64_t ProcStatusBytes(const char* field);
+// A field of /proc/PROCESS/status in bytes ("VmHWM", "VmRSS"); -1 when
+// missing.
+int64_t ProcStatusBytes(const char* field, const std::string& process = "self");
 
 }  // namespace bench

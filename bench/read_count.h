@@ -14,10 +14,13 @@ namespace bench {
 inline long ReadAndCountLines(const char* path) {
   const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
   struct stat st {};
-  if (fd < 0 || ::fstat(fd, &st) != 0) return -1;
+  if (fd < 0) return -1;
+  char* bytes = nullptr;
+  if (::fstat(fd, &st) != 0 || (bytes = static_cast<char*>(std::malloc(static_cast<size_t>(st.st_size) + 1))) == nullptr) {
+    ::close(fd);
+    return -1;
+  }
   const size_t size = static_cast<size_t>(st.st_size);
-  char* bytes = static_cast<char*>(std::malloc(size + 1));
-  if (!bytes) return -1;
   size_t used = 0;
   while (used < size) {
     const ssize_t n = ::read(fd, bytes + used, size - used);

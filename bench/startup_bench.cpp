@@ -104,17 +104,6 @@ void WaitUntilIdle(pid_t pid, int fd) {
   }
 }
 
-// A field of /proc/PID/status in bytes ("VmRSS"); 0 when missing.
-double StatusBytes(pid_t pid, const char* field) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
-  std::string line;
-  const std::string prefix = std::string(field) + ":";
-  while (std::getline(in, line)) {
-    if (line.rfind(prefix, 0) == 0) return 1024 * std::stod(line.substr(prefix.size()));
-  }
-  return 0;
-}
-
 Run StartOnce(const std::vector<std::string>& argv) {
   static const std::vector<std::string> env = Environment();
   std::vector<char*> args, envp;
@@ -156,7 +145,7 @@ Run StartOnce(const std::vector<std::string>& argv) {
   }
   if (run.ok) {
     WaitUntilIdle(pid, fds[0]);
-    run.rssBytes = StatusBytes(pid, "VmRSS");
+    run.rssBytes = static_cast<double>(bench::ProcStatusBytes("VmRSS", std::to_string(pid)));
   }
   ::kill(pid, SIGKILL);
   ::close(fds[0]);

@@ -150,8 +150,7 @@ public:
 
 // Loads the project into the window and lets it lay out and repaint, or
 // (windowless) only loads it.
-void BM_HugePageName(benchmark::State& state, size_t bytes, bool windowless) {
-  const std::string path = HugePageNamePath(bytes);
+void BM_HugePageName(benchmark::State& state, const std::string& path, size_t bytes, bool windowless) {
   NoWindow none;
   if (windowless) SetLoaderWindow(&none);
   ProjectFileName = path;
@@ -194,8 +193,9 @@ int main(int argc, char** argv) {
   for (const size_t mib : {8, 32}) {
     const size_t bytes = (bench::Smoke() ? mib / 8 : mib) << 20;
     const std::string size = std::to_string(bench::Smoke() ? mib / 8 : mib) + "MiB";
-    tune(benchmark::RegisterBenchmark(("HugePageName/window/" + size).c_str(), BM_HugePageName, bytes, false), 5);
-    tune(benchmark::RegisterBenchmark(("HugePageName/loader_only/" + size).c_str(), BM_HugePageName, bytes, true), 5);
+    const std::string path = HugePageNamePath(bytes);
+    tune(benchmark::RegisterBenchmark(("HugePageName/window/" + size).c_str(), BM_HugePageName, path, bytes, false), 5);
+    tune(benchmark::RegisterBenchmark(("HugePageName/loader_only/" + size).c_str(), BM_HugePageName, path, bytes, true), 5);
   }
 
   const int status = bench::RunInterleaved(argc, argv);
