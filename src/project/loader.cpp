@@ -68,7 +68,6 @@ void AddDocuments() {
       for (std::string_view part : texts[p]) PageDocs[p]->AddText(text, part);
     }
   }
-  ForgetDocParts();
 }
 
 bool LineIs(int cursor, std::string_view word) { return ProjectLines->Line(cursor) == word; }
@@ -95,10 +94,14 @@ struct ObserverScope {
   ObserverScope& operator=(const ObserverScope&) = delete;
 };
 
-// Releases ProjectLines however the load ends.
+// Releases ProjectLines, and the document sections found in them, however
+// the load ends.
 struct ProjectLinesScope {
   ProjectLinesScope() { ProjectLines = std::make_unique<TStringList>(); }
-  ~ProjectLinesScope() { ProjectLines.reset(); }
+  ~ProjectLinesScope() {
+    ForgetDocParts();
+    ProjectLines.reset();
+  }
   ProjectLinesScope(const ProjectLinesScope&) = delete;
   ProjectLinesScope& operator=(const ProjectLinesScope&) = delete;
 };
@@ -133,9 +136,7 @@ int LoadProject(LoadObserver* observer) {
     ProjectCredit.clear();
     try {
       result = ParseProject();
-      ForgetDocParts();
     } catch (...) {
-      ForgetDocParts();
       // The file could not be read (or memory ran out): the tables are
       // already emptied, so the window must not go on showing the old
       // project. The caller reports the exception.
@@ -150,7 +151,6 @@ int LoadProject(LoadObserver* observer) {
 
 int ParseProject() {
   int page = -1;
-  ForgetDocParts();
   ClearFlagValues();
   FreePageLists();
   CreatePageLists();
