@@ -143,6 +143,7 @@ struct QmtStart {
   int pendingSignal = 0;     // held back and pending already when qmt starts
   bool closedOutput = false; // standard output a pipe whose reader is gone
   bool discardOutput = false;  // standard output /dev/null
+  int closed = -1;             // a standard descriptor closed when qmt starts
 };
 
 // Runs qmt with `args`, its standard output and error kept outside the
@@ -175,6 +176,7 @@ QmtRun RunQmt(const std::vector<std::string>& args, const QmtStart& start = {}) 
           output = ends[1];
         }
         if (err < 0 || output < 0 || ::dup2(output, 1) < 0 || ::dup2(err, 2) < 0) return 120;
+        if (start.closed >= 0) ::close(start.closed);
         if (start.asNobody && !BecomeNobody()) return 121;
         for (int s : {SIGPIPE, SIGXFSZ, SIGINT, SIGTERM, SIGHUP}) ::signal(s, SIG_DFL);
         if (start.fileSizeLimit) {
@@ -327,11 +329,12 @@ TEST(CliFifo, ReadingCommandsDoNotWaitOnAFifo) {
 }
 
 // Page P of 16 flags at offsets 16*P to 16*P+15, for `pages` pages.
-std::string FlagsProject(int pages) {
+std::string FlagsProject(int pages, int64_t base = 0) {
   std::string project;
   for (int p = 0; p < pages; ++p) {
     project += "#tab\nP" + std::to_string(p) + "\n";
-    for (int f = 0; f < 16; ++f) project += "f" + std::to_string(f) + "\n" + std::to_string(p * 16 + f) + "\n";
+    for (int f = 0; f < 16; ++f)
+      project += "f" + std::to_string(f) + "\n" + std::to_string(base + p * 16 + f) + "\n";
   }
   return project + "#end\n";
 }
@@ -412,6 +415,73 @@ TEST(CliOutput, ClosedOutputNeitherStopsNorLosesWrites) {
   EXPECT_EQ(run.err, "qmt: write error: Broken pipe; all 256 writes were done\n");
   EXPECT_EQ(ReadBytes(target), std::string(256, '\0'));
 }
+
+// Standard output or error closed when qmt starts: the target must not take
+// the closed stream's number, or what qmt prints (a refusal, the listing of
+// a dry run, the verbose lines, once more than a buffer of them) would land
+// in the save. The 256 flags lie past 1 GB in a sparse target, so that the
+// listings pass 4 KiB.
+struct ClosedStreamCase {
+  const char* name;
+  int closed;
+  std::vector<std::string> options;
+  bool shortTarget;   // a target that ends before the flags: the apply is refused
+  bool backupFolder;  // the backup's name is taken by a folder: the backup fails
+  bool written;       // the flags are written (0, and 255 for 0:0)
+};
+
+void PrintTo(const ClosedStreamCase& c, std::ostream* os) { *os << c.name; }
+
+class CliClosedStream : public testing::TestWithParam<ClosedStreamCase> {};
+
+TEST_P(CliClosedStream, NothingPrintedLandsInTheTarget) {
+  const ClosedStreamCase& c = GetParam();
+  constexpr int64_t Base = 1'000'000'000;
+  const std::string header = "HEADER-OF-THE-SAVE";
+  ScratchFolder folder;
+  const std::string project = folder / "p.qmt";
+  const std::string target = folder / "save.sav";
+  ASSERT_TRUE(WriteBytes(project, FlagsProject(16, Base)));
+  ASSERT_TRUE(WriteBytes(target, header + std::string(256, 'A')));
+  const off_t size = c.shortTarget ? static_cast<off_t>(header.size() + 256) : Base + 256;
+  ASSERT_EQ(::truncate(target.c_str(), size), 0);
+  if (c.backupFolder) {
+    ASSERT_EQ(::mkdir((target + ".bak").c_str(), 0700), 0);
+  }
+  std::vector<std::string> args = {"apply", project, target, "--all", "-s", "0:0=255"};
+  args.insert(args.end(), c.options.begin(), c.options.end());
+
+  const QmtRun run = RunQmt(args, {.closed = c.closed});
+  ASSERT_TRUE(run.child.exited) << run.child.Describe();
+  EXPECT_EQ(run.child.status, 1);
+  struct stat st {};
+  ASSERT_EQ(::stat(target.c_str(), &st), 0);
+  EXPECT_EQ(st.st_size, size);
+  const int fd = ::open(target.c_str(), O_RDONLY);
+  ASSERT_GE(fd, 0);
+  // The first 64 KiB: the save's own bytes, then its hole.
+  std::string expected = header + std::string(256, 'A');
+  expected.resize(static_cast<size_t>(std::min<off_t>(size, 64 * 1024)), '\0');
+  std::string head(expected.size(), '\1');
+  EXPECT_EQ(::pread(fd, head.data(), head.size(), 0), static_cast<ssize_t>(head.size()));
+  EXPECT_EQ(head, expected);
+  if (!c.shortTarget) {
+    std::string flags(256, '\1');
+    EXPECT_EQ(::pread(fd, flags.data(), flags.size(), Base), 256);
+    std::string planned(256, '\0');
+    if (c.written) planned[0] = '\xff';
+    EXPECT_EQ(flags, planned);
+  }
+  ::close(fd);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CliClosedStream,
+    testing::Values(ClosedStreamCase{"RefusedWithErrorClosed", 2, {}, true, false, false},
+                    ClosedStreamCase{"FailedBackupWithErrorClosed", 2, {"--backup"}, false, true, false},
+                    ClosedStreamCase{"DryRunWithOutputClosed", 1, {"--dry-run"}, false, false, false},
+                    ClosedStreamCase{"VerboseWithOutputClosed", 1, {"--verbose"}, false, false, true}),
+    [](const testing::TestParamInfo<ClosedStreamCase>& info) { return std::string(info.param.name); });
 
 // The backup belongs to whom the target belongs where qmt may say so;
 // otherwise it carries no set-user-ID, set-group-ID or sticky bit.

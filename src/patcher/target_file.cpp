@@ -1,5 +1,6 @@
 #include "patcher/target_file.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -21,4 +22,13 @@ std::FILE* OpenTargetForUpdate(const std::string& path) {
     return nullptr;
   }
   return file;
+}
+
+bool TakeClosedStandardDescriptors() {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (::fcntl(fd, F_GETFD) >= 0 || errno != EBADF) continue;
+    // The lowest free number: this one, since those below it are open.
+    if (::open("/dev/null", fd == 0 ? O_WRONLY : O_RDONLY) != fd) return false;
+  }
+  return true;
 }
