@@ -2,7 +2,6 @@
 
 #include <dirent.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -32,17 +31,30 @@ std::pair<std::string, std::string> SplitPath(const std::string& path) {
   return {slash == 0 ? "/" : path.substr(0, slash), path.substr(slash + 1)};
 }
 
-// N of "NAME.~N~", or 0 when `entry` is no numbered backup of NAME.
-unsigned long BackupNumber(std::string_view entry, std::string_view name) {
-  if (!entry.starts_with(name) || !entry.substr(name.size()).starts_with(".~") || !entry.ends_with('~')) return 0;
+// The digits N of "NAME.~N~" (no leading zero; any number of them, as GNU
+// cp takes them), or none when `entry` is no numbered backup of NAME.
+std::string_view BackupNumber(std::string_view entry, std::string_view name) {
+  if (!entry.starts_with(name) || !entry.substr(name.size()).starts_with(".~") || !entry.ends_with('~')) return {};
   const std::string_view digits = entry.substr(name.size() + 2, entry.size() - name.size() - 3);
-  if (digits.empty() || digits.size() > 9 || digits[0] == '0') return 0;
-  unsigned long n = 0;
-  for (char c : digits) {
-    if (c < '0' || c > '9') return 0;
-    n = n * 10 + static_cast<unsigned long>(c - '0');
+  if (digits.empty() || digits[0] == '0' || digits.find_first_not_of("0123456789") != std::string_view::npos) return {};
+  return digits;
+}
+
+// Whether the number written `a` is below the number written `b`.
+bool NumberBelow(std::string_view a, std::string_view b) {
+  return a.size() != b.size() ? a.size() < b.size() : a < b;
+}
+
+// The number after the one written `digits` ("" for 0), in decimal.
+std::string NextNumber(std::string digits) {
+  size_t i = digits.size();
+  while (i > 0 && digits[i - 1] == '9') digits[--i] = '0';
+  if (i == 0) {
+    digits.insert(digits.begin(), '1');
+  } else {
+    ++digits[i - 1];
   }
-  return n;
+  return digits;
 }
 
 }  // namespace
@@ -94,7 +106,7 @@ bool CheckBackupSuffix(std::string_view suffix, std::string& error) {
 
 bool BackupName(const std::string& path, BackupControl control, const std::string& suffix,
                 std::string& name, std::string& error) {
-  unsigned long highest = 0;
+  std::string highest;  // none found
   if (control == BackupControl::Numbered || control == BackupControl::Existing) {
     const auto [folder, base] = SplitPath(path);
     const std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder.c_str()), ::closedir);
@@ -103,11 +115,12 @@ bool BackupName(const std::string& path, BackupControl control, const std::strin
       return false;
     }
     while (const dirent* entry = ::readdir(dir.get())) {
-      highest = std::max(highest, BackupNumber(entry->d_name, base));
+      const std::string_view number = BackupNumber(entry->d_name, base);
+      if (NumberBelow(highest, number)) highest = number;
     }
   }
-  if (control == BackupControl::Numbered || (control == BackupControl::Existing && highest > 0)) {
-    name = path + ".~" + std::to_string(highest + 1) + "~";
+  if (control == BackupControl::Numbered || (control == BackupControl::Existing && !highest.empty())) {
+    name = path + ".~" + NextNumber(highest) + "~";
   } else {
     name = path + suffix;
   }
