@@ -102,13 +102,15 @@ const CliFault CliFaultCases[] = {
        return p / "link.sav";
      },
      Outcome::OpenRefused, Outcome::OpenRefused},
-    // Neither holds a byte at an offset; neither may be waited on.
+    // A FIFO has no offsets to write at: refused when it is opened, as a dry
+    // run refuses it. /dev/full takes none of the writes. Neither may be
+    // waited on.
     {"Fifo",
      [](const Place& p) {
        EXPECT_EQ(::mkfifo((p / "pipe").c_str(), 0644), 0);
        return p / "pipe";
      },
-     Outcome::WriteFailed, Outcome::BackupRefused},
+     Outcome::OpenRefused, Outcome::OpenRefused},
     {"FullDevice", [](const Place&) { return std::string("/dev/full"); }, Outcome::WriteFailed,
      Outcome::BackupRefused},
     // The file may not grow as far as the last flag (SIGXFSZ as the shell

@@ -2,7 +2,6 @@
 // do one thing in the game, save again, compare. Both files are read side
 // by side a piece at a time, so memory stays the same whatever their sizes.
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -18,6 +17,7 @@
 #include "cli/project_load.h"
 #include "cli/refs.h"
 #include "cli/shown_text.h"
+#include "cli/target.h"
 
 namespace {
 
@@ -27,41 +27,15 @@ constexpr size_t PieceBytes = size_t{256} << 10;
 // size it had when it was opened.
 class Side {
 public:
-  ~Side() {
-    if (fd_ >= 0) ::close(fd_);
-  }
   // False with the message in `error`.
   bool Open(const std::string& path, std::string& error) {
     path_ = path;
-    if (path.find('\0') != std::string::npos) {
-      error = CannotOpenMessage(path, "the name holds a zero byte");
+    if (!file_.OpenForReading(path)) {
+      error = CannotOpenMessage(path, file_.OpenError());
       return false;
     }
-    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    struct stat st {};
-    if (fd_ < 0 || ::fstat(fd_, &st) != 0) {
-      error = CannotOpenMessage(path, std::strerror(errno));
-      return false;
-    }
-    if (!S_ISREG(st.st_mode)) {
-      error = CannotOpenMessage(path, S_ISDIR(st.st_mode) ? std::strerror(EISDIR) : "not a regular file");
-      return false;
-    }
-    size_ = static_cast<uint64_t>(st.st_size);
-    // A file that states no size but has content (those of /proc) would
-    // compare as empty: its size is unknown, as the loader says.
-    if (size_ == 0) {
-      char byte;
-      ssize_t n;
-      do {
-        n = ::pread(fd_, &byte, 1, 0);
-      } while (n < 0 && errno == EINTR);
-      if (n != 0) {
-        error = CannotOpenMessage(path, n < 0 ? std::strerror(errno) : "a file of unknown size");
-        return false;
-      }
-    }
-    ::posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
+    size_ = static_cast<uint64_t>(file_.Size());
+    ::posix_fadvise(file_.Descriptor(), 0, 0, POSIX_FADV_SEQUENTIAL);
     return true;
   }
   uint64_t Size() const { return size_; }
@@ -72,7 +46,7 @@ public:
     want = static_cast<size_t>(std::min<uint64_t>(want, size_ - done_));
     got = 0;
     while (got < want) {
-      const ssize_t n = ::read(fd_, buffer + got, want - got);
+      const ssize_t n = ::read(file_.Descriptor(), buffer + got, want - got);
       if (n < 0 && errno == EINTR) continue;
       if (n <= 0) {
         error = "cannot read " + QuotedPath(path_) + ": " +
@@ -87,7 +61,7 @@ public:
 
 private:
   std::string path_;
-  int fd_ = -1;
+  Target file_;
   uint64_t size_ = 0;
   uint64_t done_ = 0;
 };

@@ -13,12 +13,18 @@ Target::~Target() {
   Close(ignored);
 }
 
-bool Target::Adopt(int fd) {
+bool Target::Adopt(int fd, bool forReading) {
   fd_ = fd;
   if (::fstat(fd_, &status_) != 0) {
-    openErrno_ = errno;
+    openError_ = std::strerror(errno);
   } else if (S_ISDIR(status_.st_mode)) {
-    openErrno_ = EISDIR;
+    openError_ = std::strerror(EISDIR);
+  } else if (!forReading && ::lseek(fd_, 0, SEEK_CUR) < 0) {
+    openError_ = std::strerror(errno);
+  } else if (forReading && !S_ISREG(status_.st_mode)) {
+    openError_ = "not a regular file";
+  } else if (char byte; forReading && status_.st_size == 0 && ::pread(fd_, &byte, 1, 0) != 0) {
+    openError_ = "a file of unknown size";
   } else {
     return true;
   }
@@ -30,29 +36,27 @@ bool Target::Adopt(int fd) {
 bool Target::OpenForUpdate(const std::string& path) {
   stream_ = OpenTargetForUpdate(path);
   if (stream_ == nullptr) {
-    openErrno_ = errno;
+    openError_ = std::strerror(errno);
     return false;
   }
   // The stream's own buffer is never used: reads and writes go straight to
   // its descriptor.
-  return Adopt(fileno(stream_));
+  return Adopt(fileno(stream_), false);
 }
 
 bool Target::OpenForReading(const std::string& path) {
   if (path.find('\0') != std::string::npos) {
-    openErrno_ = EINVAL;
+    openError_ = "the name holds a zero byte";
     return false;
   }
   // Non-blocking, so that opening a FIFO cannot wait for a writer.
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) {
-    openErrno_ = errno;
+    openError_ = std::strerror(errno);
     return false;
   }
-  return Adopt(fd);
+  return Adopt(fd, true);
 }
-
-std::string Target::OpenError() const { return std::strerror(openErrno_ ? openErrno_ : EIO); }
 
 bool Target::ReadByte(int64_t offset, int& value, std::string& error) const {
   unsigned char b = 0;

@@ -16,14 +16,18 @@ public:
   ~Target();
 
   // Opens `path` as the window's write commands open it
-  // (OpenTargetForUpdate). False when it may not be written.
+  // (OpenTargetForUpdate). False when it may not be written: also a folder,
+  // and a file without places to write at (a FIFO, a socket, a terminal).
   bool OpenForUpdate(const std::string& path);
-  // Opens `path` for reading only. A folder is refused; a FIFO is not
-  // waited on. False on failure.
+  // Opens `path` for reading only, without waiting on a FIFO. Only a
+  // regular file is taken, and not one that states a size of 0 but has
+  // content (those of /proc): its bytes have no known places. False on
+  // failure.
   bool OpenForReading(const std::string& path);
   // Why the last open failed: the system's reason ("No such file or
-  // directory", "Permission denied", "Is a directory").
-  std::string OpenError() const;
+  // directory", "Permission denied", "Is a directory", "Illegal seek") or
+  // "not a regular file" or "a file of unknown size".
+  const std::string& OpenError() const { return openError_; }
 
   int Descriptor() const { return fd_; }
   // The file's status, taken once when it was opened.
@@ -40,10 +44,11 @@ public:
   bool Close(std::string& error);
 
 private:
-  bool Adopt(int fd);
+  // Takes the open `fd`; false, closing it, when it is refused.
+  bool Adopt(int fd, bool forReading);
 
   std::FILE* stream_ = nullptr;  // when opened for update
   int fd_ = -1;
-  int openErrno_ = 0;
+  std::string openError_;
   struct stat status_ {};
 };
