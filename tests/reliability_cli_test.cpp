@@ -145,6 +145,7 @@ struct QmtStart {
   int pendingSignal = 0;     // held back and pending already when qmt starts
   bool closedOutput = false; // standard output a pipe whose reader is gone
   bool discardOutput = false;  // standard output /dev/null
+  bool fullOutput = false;     // standard output /dev/full
   int closed = -1;             // a standard descriptor closed when qmt starts
 };
 
@@ -170,6 +171,7 @@ QmtRun RunQmt(const std::vector<std::string>& args, const QmtStart& start = {}) 
       [&] {
         const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
         int output = start.discardOutput ? ::open("/dev/null", O_WRONLY)
+                     : start.fullOutput  ? ::open("/dev/full", O_WRONLY)
                                          : ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
         if (start.closedOutput) {
           int ends[2];
@@ -484,6 +486,33 @@ INSTANTIATE_TEST_SUITE_P(
                     ClosedStreamCase{"DryRunWithOutputClosed", 1, {"--dry-run"}, false, false, false},
                     ClosedStreamCase{"VerboseWithOutputClosed", 1, {"--verbose"}, false, false, true}),
     [](const testing::TestParamInfo<ClosedStreamCase>& info) { return std::string(info.param.name); });
+
+// Output into a full device: reported with the system's reason where the
+// flush at the end meets it, and with none where a write before it failed
+// (no reason is made up), with the command's failure status.
+TEST(CliOutput, FullOutputIsReported) {
+  ScratchFolder folder;
+  const std::string project = folder / "p.qmt";
+  ASSERT_TRUE(WriteBytes(project, FlagsProject(1)));
+  ASSERT_TRUE(WriteBytes(folder / "a.sav", std::string(256 * 1024, 'A')));
+  ASSERT_TRUE(WriteBytes(folder / "b.sav", std::string(256 * 1024, 'B')));
+  const struct {
+    std::vector<std::string> args;
+    int status;
+    std::string err;
+  } cases[] = {
+      {{"show", project}, 1, "qmt: write error: No space left on device\n"},
+      {{"--version"}, 1, "qmt: write error: No space left on device\n"},
+      {{"diff", folder / "a.sav", folder / "b.sav"}, 2, "qmt: write error\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args[0]);
+    const QmtRun run = RunQmt(c.args, {.fullOutput = true});
+    ASSERT_TRUE(run.child.exited) << run.child.Describe();
+    EXPECT_EQ(run.child.status, c.status);
+    EXPECT_EQ(run.err, c.err);
+  }
+}
 
 // The backup belongs to whom the target belongs where qmt may say so;
 // otherwise it carries no set-user-ID, set-group-ID or sticky bit.

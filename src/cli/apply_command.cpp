@@ -110,8 +110,7 @@ int Write(const ProjectView& project, const WritePlan& plan, const ApplyOptions&
   }
   if (std::fflush(stdout) != 0 && outputErrno == 0) outputErrno = errno;
   if (outputErrno != 0 || std::ferror(stdout)) {
-    PrintError("qmt: write error: " + std::string(std::strerror(outputErrno ? outputErrno : EIO)) + "; " +
-               WritesDone(done, plan.writes.size()));
+    PrintError(WriteErrorMessage(outputErrno) + "; " + WritesDone(done, plan.writes.size()));
     std::clearerr(stdout);  // reported here, with what was done
     status = ExitFileError;
   }

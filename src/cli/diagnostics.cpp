@@ -1,6 +1,7 @@
 #include "cli/diagnostics.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "cli/shown_text.h"
 
@@ -23,4 +24,8 @@ int UsageError(const std::string& message) {
 
 std::string CannotOpenMessage(const std::string& path, const std::string& reason) {
   return "cannot open " + QuotedPath(path) + ": " + reason;
+}
+
+std::string WriteErrorMessage(int err) {
+  return err != 0 ? std::string("qmt: write error: ") + std::strerror(err) : std::string("qmt: write error");
 }

@@ -14,5 +14,10 @@ void PrintError(const std::string& line);
 // error; returns ExitUsage.
 int UsageError(const std::string& message);
 
+// "qmt: write error: REASON", or without the reason when `err` is 0: a write
+// that failed earlier than the flush that found it left none, and then none
+// is made up (as GNU's tools do).
+std::string WriteErrorMessage(int err);
+
 // "cannot open 'PATH': REASON".
 std::string CannotOpenMessage(const std::string& path, const std::string& reason);

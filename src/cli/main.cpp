@@ -101,7 +101,7 @@ bool WriteOut(const std::string& text) {
   errno = 0;
   std::fwrite(text.data(), 1, text.size(), stdout);
   if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return true;
-  PrintError(std::string("qmt: write error: ") + std::strerror(errno ? errno : EIO));
+  PrintError(WriteErrorMessage(errno));
   return false;
 }
 
@@ -268,7 +268,7 @@ int main(int argc, char** argv) {
   }
   errno = 0;  // the reason, if any, is the flush's own
   if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-    PrintError(std::string("qmt: write error: ") + std::strerror(errno ? errno : EIO));
+    PrintError(WriteErrorMessage(errno));
     status = diff->parsed() ? ExitDiffTrouble : ExitFileError;
   }
   return status;
