@@ -2,6 +2,8 @@
 // a window of the test's own: after each command the folder is compared
 // with what it held before, so that nothing but the declared bytes changes,
 // nothing appears or vanishes, and every failure is reported.
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -293,6 +295,30 @@ TEST(TargetGrowth, LargestOffsetGrowsTheFileSparsely) {
   EXPECT_EQ(std::string(head, 8), Patched(Original, {{2, 0x22}}));
   EXPECT_EQ(std::string(tail, 2), std::string("\0\x7F", 2));
   EXPECT_EQ(Take(folder.Path()).size(), 1u);
+}
+
+// A file size limit (ulimit -f, SIGXFSZ at its default): the write past it
+// fails and is reported, the program goes on, the bytes before it written.
+TEST(TargetGrowth, FileSizeLimitFailsTheWritePastIt) {
+  ScratchFolder folder;
+  const std::string target = Plain(folder, "save.sav");
+  const ChildResult child = RunChild(
+      [&] {
+        const struct rlimit limit {64 * 1024, 64 * 1024};
+        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return 10;
+        ::signal(SIGXFSZ, SIG_DFL);
+        TestWindow window;
+        SetPatcherWindow(&window);
+        window.path = target;
+        DeclareProject({{{2, 0x22}, {1 << 20, 0x99}, {4, 0x44}}});
+        WriteAllPagesCommand();
+        SetPatcherWindow(nullptr);
+        return window.errors == std::vector<std::string>{TargetWriteFailedMessage} ? 0 : 11;
+      },
+      std::chrono::seconds(60));
+  ASSERT_TRUE(child.exited) << child.Describe();
+  EXPECT_EQ(child.status, 0);
+  EXPECT_EQ(ReadBytes(target), Patched(Original, {{2, 0x22}}));
 }
 
 // A device that is full: bytes inside the file still go in place, but a byte

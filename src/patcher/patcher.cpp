@@ -4,6 +4,7 @@
 #include "patcher/patcher.h"
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 
@@ -47,6 +48,9 @@ int SelectTargetFile() {
 }
 
 int OpenTargetFile() {
+  // A file size limit (ulimit -f) makes the write that passes it fail, to be
+  // reported, instead of ending the program with the rest unwritten.
+  std::signal(SIGXFSZ, SIG_IGN);
   TargetFile = OpenTargetForUpdate(Window().TargetPath());
   if (TargetFile == nullptr) {
     Window().ShowError(TargetOpenFailedMessage);
