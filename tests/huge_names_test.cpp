@@ -1,8 +1,12 @@
-// Page and flag names of many MiB: the tab and the list item show what a
-// screen can, the tables keep every byte, and the window's memory stays
-// within the goal for any project: 2 x the file + 16 bytes a line + 64 MiB.
+// Page and flag names and documents of many MiB: the tab and the list item
+// show what a screen can, the document box at most 100,000 lines, 64 Ki
+// characters a line and 6 Mi in all, the tables keep every byte, and the
+// window's memory stays within the goal for any project: 2 x the file + 16
+// bytes a line + 64 MiB.
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <functional>
 
 #include "gui_support.h"
 #include "memory_goal.h"
@@ -38,6 +42,20 @@ std::string WriteHugeNamesProject(const ScratchFolder& dir, size_t pageNameBytes
   return path;
 }
 
+// A project whose one page's document is `lines` lines of `line` each.
+std::string WriteDocumentProject(const ScratchFolder& dir, const std::string& line, size_t lines) {
+  const std::string path = dir / "doc.qmt";
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  EXPECT_NE(f, nullptr);
+  if (!f) return path;
+  std::fputs("#tab\nP\nF\n10\n#doc\n", f);
+  const std::string piece = line + "\n";
+  for (size_t i = 0; i < lines; ++i) std::fwrite(piece.data(), 1, piece.size(), f);
+  std::fputs("#eodoc\n#end\n", f);
+  EXPECT_EQ(std::fclose(f), 0);
+  return path;
+}
+
 class HugeNamesTest : public GuiTest {};
 
 TEST_F(HugeNamesTest, TabAndListShowAScreenfulAndTablesKeepEveryByte) {
@@ -61,6 +79,43 @@ TEST_F(HugeNamesTest, TabAndListShowAScreenfulAndTablesKeepEveryByte) {
   TypeReplacing(Form1->Edit2, "66");
   Click(Form1->Button3);
   EXPECT_EQ(ReadFile(target)[16], 'B');
+}
+
+// The document box shows a document whole up to its limits, and a longer
+// one cut, with a last line "…"; the tables keep every line.
+TEST_F(HugeNamesTest, DocumentBoxShowsAtMostItsLimits) {
+  const auto repeat = [](std::string_view piece, size_t n) {
+    std::string out;
+    for (size_t i = 0; i < n; ++i) out += piece;
+    return out;
+  };
+  const struct {
+    const char* name;
+    std::string line;
+    size_t lines;
+    QString firstShown;
+    qsizetype shownLines;  // with the "…" of a cut
+    bool cut;
+  } cases[] = {
+      {"100,000 lines, whole", "x", 100'000, "x", 100'000, false},
+      {"100,001 lines, cut", "x", 100'001, "x", 100'001, true},
+      {"a line of 64 Ki characters, whole", repeat("\x83\x79", 65536), 1, QString(65536, QChar(u'ペ')), 1, false},
+      {"a line of 64 Ki + 1 characters, cut", std::string(65537, 'y'), 1, QString(65536, QChar(u'y')), 2, true},
+      // 97 lines of 65,535 characters and their line ends pass 6 Mi.
+      {"6 Mi characters in all, then cut", std::string(65535, 'z'), 98, QString(65535, QChar(u'z')), 98, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Start({WriteDocumentProject(dir, c.line, c.lines)});
+    const QStringList shown = Form1->Memo1->Lines();
+    ASSERT_EQ(shown.size(), c.shownLines);
+    EXPECT_EQ(shown.first(), c.firstShown);
+    EXPECT_EQ(shown.last() == QStringLiteral("…"), c.cut);
+    EXPECT_EQ(static_cast<size_t>(PageDocs[0]->Count()), c.lines) << "the table keeps every line";
+    EXPECT_EQ(PageDocs[0]->Line(static_cast<int>(c.lines) - 1), c.line);
+    EXPECT_TRUE(TakeBoxes().empty());
+    Stop();
+  }
 }
 
 // The peak of this process's memory so far (VmHWM), in KiB: its own, not
@@ -99,17 +154,33 @@ TEST_F(HugeNamesTest, DISABLED_ShowProjectNamedInEnvironment) {
 }
 
 
-// The peak memory of a child that shows a project with a 32 MiB page name and
-// an 8 MiB flag name stays within the goal.
-TEST_F(HugeNamesTest, ThirtyTwoMiBPageNameStaysWithinTheMemoryGoal) {
+// The peak memory of a child that shows a hostile project stays within the
+// goal: huge names, a million empty document lines, one document line of
+// 16 MiB, the most the document box shows, 16 MiB of ordinary lines.
+TEST_F(HugeNamesTest, HostileProjectsStayWithinTheMemoryGoal) {
   if (Sanitized) GTEST_SKIP() << "the sanitizers' own bookkeeping is no measure of the program's memory";
-  const std::string project = WriteHugeNamesProject(dir, 32 * MiB, 8 * MiB);
-  const long lines = 6;
-  const long goalKiB = MemoryGoalKiB(40 * MiB, lines);
-  const ChildRun run = RunCaseInChild("HugeNamesTest.DISABLED_ShowProjectNamedInEnvironment",
-                                      {{"QMT_HUGE_PROJECT", project}, {"QMT_PEAK_LIMIT_KIB", std::to_string(goalKiB)}});
-  EXPECT_EQ(run.status, 0) << "the window with a 32 MiB page name and an 8 MiB flag name took more memory than "
-                           << goalKiB << " KiB, or failed";
+  const std::string ordinary = "abc \x83\x79\x83\x79 defgh abc \x83\x79\x83\x79 defgh abc \x83\x79\x83\x79 defghijk";
+  const struct {
+    const char* name;
+    std::function<std::string()> write;
+    long lines;
+  } cases[] = {
+      {"a 32 MiB page name and an 8 MiB flag name", [&] { return WriteHugeNamesProject(dir, 32 * MiB, 8 * MiB); }, 6},
+      {"1 Mi empty document lines", [&] { return WriteDocumentProject(dir, "", MiB); }, MiB + 7},
+      {"one document line of 16 MiB", [&] { return WriteDocumentProject(dir, std::string(16 * MiB, 'w'), 1); }, 8},
+      {"100,000 document lines of 63 characters, about as much as the box shows",
+       [&] { return WriteDocumentProject(dir, std::string(63, 'a'), 100'000); }, 100'007},
+      {"16 MiB of ordinary document lines", [&] { return WriteDocumentProject(dir, ordinary, 16 * MiB / 48); },
+       16 * MiB / 48 + 7},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string project = c.write();
+    const long goalKiB = MemoryGoalKiB(std::filesystem::file_size(project), c.lines);
+    const ChildRun run = RunCaseInChild("HugeNamesTest.DISABLED_ShowProjectNamedInEnvironment",
+                                        {{"QMT_HUGE_PROJECT", project}, {"QMT_PEAK_LIMIT_KIB", std::to_string(goalKiB)}});
+    EXPECT_EQ(run.status, 0) << "the window took more memory than " << goalKiB << " KiB, or failed";
+  }
 }
 
 }  // namespace
