@@ -1,6 +1,7 @@
 // The tab strip's page keys and the flag list's long names, through the
 // real widgets of the main window.
 #include <QAbstractItemView>
+#include <QMenu>
 #include <QScreen>
 
 #include "gui_support.h"
@@ -97,6 +98,18 @@ int BoxShownBeginning(TComboBox* combo) {
   });
   combo->setItemText(item, name);
   return n;
+}
+
+// An "&" in a page name is shown as it is, not taken for an access key: a
+// page named "&File" does not take Alt+F from the menu "ﾌｧｲﾙ(&F)".
+TEST_F(ControlsTest, AmpersandInAPageNameIsNoAccessKey) {
+  Start({dir.Write("p.qmt", "#tab\nItems & Keys\nf\n1\n#tab\n&File\ng\n2\n#end\n")});
+  ChooseTab(0);
+  Key(Tabs(), Qt::Key_F, Qt::AltModifier);
+  EXPECT_EQ(Form1->TabControl1->TabIndex(), 0);
+  EXPECT_EQ(QApplication::activePopupWidget(), static_cast<QWidget*>(Form1->FileF1->Menu())) << "Alt+F opens the file menu";
+  if (QWidget* popup = QApplication::activePopupWidget()) popup->close();
+  EXPECT_EQ(TabTexts(), (QStringList{"Items & Keys", "&File"}));
 }
 
 TEST_F(ControlsTest, FlagListCutsLongNamesAtTheRightEndInTheBox) {

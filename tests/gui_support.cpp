@@ -99,7 +99,8 @@ std::vector<ShownMessageBox> GuiTest::TakeBoxes() {
 
 QStringList GuiTest::TabTexts() const {
   QStringList out;
-  for (int i = 0; i < Tabs()->count(); ++i) out << Tabs()->tabText(i);
+  // The texts as shown: the strip holds each "&" doubled.
+  for (int i = 0; i < Tabs()->count(); ++i) out << Tabs()->tabText(i).replace(QStringLiteral("&&"), QStringLiteral("&"));
   return out;
 }
 

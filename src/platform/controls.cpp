@@ -214,7 +214,9 @@ TTabControl::TTabControl(QWidget* parent, int left, int top, int width, int heig
 void TTabControl::SetTabs(const QStringList& tabs) {
   ++programChanging_;
   while (bar_->count() > 0) bar_->removeTab(bar_->count() - 1);
-  for (const QString& t : tabs) bar_->addTab(t);
+  // A tab shows its text as it is: an "&" is doubled, or the strip would take
+  // it for an access key (a tab "&File" took Alt+F from a menu "(&F)").
+  for (const QString& t : tabs) bar_->addTab(QString(t).replace(u'&', QStringLiteral("&&")));
   if (bar_->count() > 0) bar_->setCurrentIndex(0);
   --programChanging_;
   bar_->setGeometry(0, 0, width(), bar_->sizeHint().height());

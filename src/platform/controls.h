@@ -100,7 +100,7 @@ class TTabControl : public QWidget {
 public:
   TTabControl(QWidget* parent, int left, int top, int width, int height);
   // Replaces the tabs as a whole; raises nothing. The first tab becomes the
-  // selected one.
+  // selected one. The texts show as they are ("&" is no access key).
   void SetTabs(const QStringList& tabs);
   int TabIndex() const;  // -1 without tabs
   // Repaints at once.
