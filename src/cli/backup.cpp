@@ -139,8 +139,8 @@ bool CheckBackup(const std::string& path, const Target& target, const std::strin
     return false;
   }
   struct stat st {};
-  if ((::lstat(name.c_str(), &st) == 0 && SameFile(st, target.Status())) ||
-      (::stat(name.c_str(), &st) == 0 && SameFile(st, target.Status()))) {
+  // Through any link: a hard link is the same file, a symbolic one leads to it.
+  if (::stat(name.c_str(), &st) == 0 && SameFile(st, target.Status())) {
     error = ShownPath(path) + ": the backup name " + ShownPath(name) + " is the target itself";
     return false;
   }
