@@ -7,7 +7,8 @@ cd "$(dirname "$0")"
 
 # The project, written here in UTF-8 and converted. iconv fails on any
 # character that code page 932 lacks, and the script with it.
-cat <<'EOF' | iconv -f UTF-8 -t CP932 | sed 's/$/\r/' > sample.qmt.tmp
+# Each step on its own, so that a failure of iconv is the script's failure.
+iconv -f UTF-8 -t CP932 > sample.qmt.lf <<'EOF'
 ; トルメリア用サンプルプロジェクト
 ; 架空のRPG「星降る丘の物語」のセーブデータ(512バイト)を書き換えます。
 #title
@@ -72,6 +73,8 @@ x182
 #eodoc
 #end
 EOF
+sed 's/$/\r/' sample.qmt.lf > sample.qmt.tmp
+rm sample.qmt.lf
 mv sample.qmt.tmp sample.qmt
 
 # The save data: a 16-byte header, then a deterministic byte pattern, with
