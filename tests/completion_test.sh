@@ -50,6 +50,7 @@ offers "qmt --v" --version
 offers "qmt check --" --help --strict --quiet --json
 offers "qmt check -" --help --strict -q --quiet --json
 offers "qmt read p.qmt save.sav --v" --values
+offers "qmt read --values " broken.qmt p.qmt save.sav
 offers "qmt apply --b" --backup --backup=
 offers "qmt apply --backup=n" none numbered nil never
 offers "qmt apply --backup=t" t
@@ -69,6 +70,12 @@ offers "$QMT apply p.qmt save.sav --set " "0:0=" "Items/Potion=" "0:1=" "Items/K
 offers "$QMT apply p.qmt save.sav -s 0:" "0=" "1="
 offers "$QMT apply p.qmt save.sav --set Items/K" "Items/Key\\ found="
 offers "$QMT apply p.qmt save.sav --set ｱ" "ｱｲﾃﾑ/薬="
+# What is typed before a blank that is escaped or quoted stays: bash replaces
+# the whole word, or what follows a quote left open, given as it is.
+offers "$QMT apply p.qmt save.sav --set Items/Key\\ f" "Items/Key\\ found="
+offers "$QMT apply p.qmt save.sav --set \"Items/Key f" "Items/Key found="
+offers "$QMT apply p.qmt save.sav --set 'Items/K" "Items/Key found="
+offers "$QMT apply p.qmt save.sav --set \"Items/\"K" "Items/Key\\ found="
 offers "$QMT apply -n p.qmt save.sav --page " @0 0 Items @1 1 ｱｲﾃﾑ
 offers "$QMT apply p.qmt save.sav -p @" 0 1
 offers "$QMT apply 'my p.qmt' save.sav -p " @0 0 Items @1 1 ｱｲﾃﾑ
