@@ -29,6 +29,12 @@ const CliCase Cases[] = {
     {.name = "CheckWarningForm", .args = {"check", "w.qmt"}, .files = {{"w.qmt", Warned}},
      .err = "w.qmt:6: warning: flag 0:1 has the offset 1 (0x1) of flag 0:0; both write the same byte "
             "[duplicate-offset]\n"},
+    // The cut as the window makes it: never half a double-byte character.
+    {.name = "CheckTextCutLengths", .args = {"check", "t.qmt"},
+     .files = {{"t.qmt", "#title\n" + std::string(254, 'a') + "\x93\xfa\n#copy\n" + std::string(300, 'b') +
+                             "\n#tab\nP\n#end\n"}},
+     .err = "t.qmt:2: warning: the title of 256 bytes is cut to 254 [text-cut]\n"
+            "t.qmt:4: warning: the credit of 300 bytes is cut to 255 [text-cut]\n"},
     {.name = "CheckJson", .args = {"check", "--json", "w.qmt", "nope.qmt", "b.qmt"},
      .files = {{"w.qmt", Warned}, {"b.qmt", "#tab\n#x\nF\n1\n"}}, .status = 1,
      .out = R"({"files": [{"file": "w.qmt", "loads": true, "diagnostics": [{"line": 6, "severity": "warning", )"

@@ -88,10 +88,10 @@ void WarningObserver::TakenText(int line) {
     Warn(line, "directive-as-text",
          Quoted(bytes) + " is taken as the " + what + ", not read as a directive");
   }
-  if (bytes.size() > MaxTextBytes) {
+  if (const size_t kept = TextBufferLength(bytes); kept < bytes.size()) {
     Warn(line, "text-cut",
          std::string("the ") + what + " of " + std::to_string(bytes.size()) + " bytes is cut to " +
-             std::to_string(MaxTextBytes));
+             std::to_string(kept));
   }
   ShownText(line, bytes);
 }

@@ -14,7 +14,7 @@ std::string ProjectFileName;
 std::string ProjectTitle;
 std::string ProjectCredit;
 
-void CopyToTextBuffer(std::string& buffer, std::string_view text) {
+size_t TextBufferLength(std::string_view text) {
   // Walk character by character from the start: only there is it known
   // whether a byte is a lead byte or the trail byte of a pair.
   size_t kept = 0;
@@ -23,8 +23,10 @@ void CopyToTextBuffer(std::string& buffer, std::string_view text) {
     if (kept + width > MaxTextBytes) break;
     kept += width;
   }
-  buffer.assign(text.substr(0, kept));
+  return kept;
 }
+
+void CopyToTextBuffer(std::string& buffer, std::string_view text) { buffer.assign(text.substr(0, TextBufferLength(text))); }
 
 void CreatePageLists() {
   PageNames = std::make_unique<TStringList>();

@@ -33,8 +33,10 @@ extern std::string ProjectCredit;
 constexpr size_t MaxTextBytes = 255;
 constexpr const char* NotLoadedCredit = "(Not load...)";
 
-// Copies `text` into a text buffer, cut to at most 255 bytes and never in
-// the middle of a double-byte character.
+// How many bytes of `text` a text buffer keeps: at most 255, never half of
+// a double-byte character.
+size_t TextBufferLength(std::string_view text);
+// Copies those bytes of `text` into a text buffer.
 void CopyToTextBuffer(std::string& buffer, std::string_view text);
 
 void CreatePageLists();
