@@ -35,6 +35,16 @@ const CliCase Cases[] = {
                              "\n#tab\nP\n#end\n"}},
      .err = "t.qmt:2: warning: the title of 256 bytes is cut to 254 [text-cut]\n"
             "t.qmt:4: warning: the credit of 300 bytes is cut to 255 [text-cut]\n"},
+    // A path's bytes that are no UTF-8 come back through \udcXX, never as U+FFFD.
+    {.name = "JsonPathsNotUtf8", .args = {"check", "--json", "p\xff.qmt", "q\xfe.qmt"},
+     .files = {{"p\xff.qmt", "#tab\nP\nF\n1\n#end\n"}}, .status = 1,
+     .out = R"({"files": [{"file": "p\udcff.qmt", "loads": true, "diagnostics": []}, {"file": "q\udcfe.qmt", )"
+            R"("loads": false, "diagnostics": [{"line": null, "severity": "error", "code": "cannot-open", )"
+            R"("message": "cannot open 'q\udcfe.qmt': No such file or directory"}]}]})" "\n"},
+    {.name = "DiffJsonPathNotUtf8", .args = {"diff", "--json", "o\xe9.sav", "n.sav"},
+     .files = {{"o\xe9.sav", "AB"}, {"n.sav", "AC"}}, .status = 1,
+     .out = R"({"old": {"path": "o\udce9.sav", "size": 2}, "new": {"path": "n.sav", "size": 2}, )"
+            R"("changes": [{"offset": 1, "old": 66, "new": 67, "flags": []}]})" "\n"},
     {.name = "CheckJson", .args = {"check", "--json", "w.qmt", "nope.qmt", "b.qmt"},
      .files = {{"w.qmt", Warned}, {"b.qmt", "#tab\n#x\nF\n1\n"}}, .status = 1,
      .out = R"({"files": [{"file": "w.qmt", "loads": true, "diagnostics": [{"line": 6, "severity": "warning", )"

@@ -42,7 +42,7 @@ FileResult CheckFile(const std::string& path, bool warnings) {
 
 void PrintJsonFile(JsonWriter& w, const std::string& path, const FileResult& r, bool quiet) {
   w.BeginObject();
-  w.Key("file").String(path);
+  w.Key("file").Path(path);
   w.Key("loads").Bool(r.loads);
   w.Key("diagnostics").BeginArray();
   for (const Diagnostic& d : r.diagnostics) {
@@ -56,7 +56,7 @@ void PrintJsonFile(JsonWriter& w, const std::string& path, const FileResult& r, 
     }
     w.Key("severity").String(d.error ? "error" : "warning");
     w.Key("code").String(d.code);
-    w.Key("message").String(d.message);
+    w.Key("message").Path(d.message);
     w.EndObject();
   }
   w.EndArray();

@@ -98,7 +98,7 @@ public:
     json_.BeginObject();
     for (const Side* side : {&oldSide, &newSide}) {
       json_.Key(side == &oldSide ? "old" : "new").BeginObject();
-      json_.Key("path").String(side->Path()).Key("size").Number(static_cast<int64_t>(side->Size()));
+      json_.Key("path").Path(side->Path()).Key("size").Number(static_cast<int64_t>(side->Size()));
       json_.EndObject();
     }
     json_.Key("changes").BeginArray();

@@ -5,8 +5,11 @@
 
 namespace {
 
-// Appends the characters of `text` as they stand inside a JSON string.
-void AppendJsonChars(std::string& out, std::string_view text) {
+// Appends the characters of `text` as they stand inside a JSON string. A
+// byte that is no part of valid UTF-8 becomes U+FFFD, or with `keepBytes`
+// \udcXX (XX the byte), which gives the byte back to a reader that decodes
+// with surrogate escapes (Python's os.fsencode, for one).
+void AppendJsonChars(std::string& out, std::string_view text, bool keepBytes = false) {
   static const char hex[] = "0123456789abcdef";
   const auto escape = [&](unsigned char code) {
     out += "\\u00";
@@ -26,7 +29,13 @@ void AppendJsonChars(std::string& out, std::string_view text) {
     } else {
       const size_t n = Utf8SequenceLength(text.substr(i));
       if (n == 0) {
-        out += "\xEF\xBF\xBD";
+        if (keepBytes) {
+          out += "\\udc";
+          out += hex[c >> 4];
+          out += hex[c & 0xF];
+        } else {
+          out += "\xEF\xBF\xBD";
+        }
         ++i;
       } else if (n == 2 && c == 0xC2 && static_cast<unsigned char>(text[i + 1]) <= 0x9F) {
         escape(static_cast<unsigned char>(text[i + 1]));  // a C1 control
@@ -100,6 +109,15 @@ JsonWriter& JsonWriter::Key(std::string_view key) {
 JsonWriter& JsonWriter::String(std::string_view utf8) {
   BeforeValue();
   Put(JsonQuote(utf8));
+  return *this;
+}
+
+JsonWriter& JsonWriter::Path(std::string_view bytes) {
+  BeforeValue();
+  std::string out = "\"";
+  AppendJsonChars(out, bytes, true);
+  out += '"';
+  Put(out);
   return *this;
 }
 

@@ -24,6 +24,10 @@ public:
   // Names the next value inside an object.
   JsonWriter& Key(std::string_view key);
   JsonWriter& String(std::string_view utf8);
+  // Text that holds a path's own bytes (the path, or a message naming it):
+  // as String, but each byte that is no part of valid UTF-8 is written as
+  // \udcXX (XX the byte, 80 to FF), so that no byte is lost.
+  JsonWriter& Path(std::string_view bytes);
   // A project text (code page 932), decoded a piece at a time.
   JsonWriter& ProjectText(std::string_view bytes);
   JsonWriter& Number(int64_t value);
