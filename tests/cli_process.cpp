@@ -93,7 +93,9 @@ TEST_P(CliProcessTest, Runs) {
     // A usage error says where to find help on a line of its own.
     const bool usage = c.status == 2;
     EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), usage ? 2 : 1) << run.err;
-    if (usage) EXPECT_TRUE(run.err.ends_with(TryHelp)) << run.err;
+    if (usage) {
+      EXPECT_TRUE(run.err.ends_with(TryHelp)) << run.err;
+    }
   } else {
     EXPECT_EQ(run.err, c.err);
   }

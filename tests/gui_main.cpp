@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QTemporaryDir>
+#include <optional>
 
 #include "app/startup.h"
 #include "gui_support.h"
@@ -10,6 +12,11 @@
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
   qputenv("QT_QPA_PLATFORM", "offscreen");
+  // A private runtime folder where the session has none (root, CI): Qt asks
+  // for one and warns at every start without it. Children inherit it.
+  std::optional<QTemporaryDir> runtime;
+  if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR") && runtime.emplace().isValid())
+    qputenv("XDG_RUNTIME_DIR", runtime->path().toLocal8Bit());
   RegisterResources();
   int qtArgc = 1;
   QApplication qt(qtArgc, argv);
