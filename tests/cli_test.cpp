@@ -476,6 +476,7 @@ const std::string ExampleJson =
 
 
 void MakeReadOnly(const fs::path& dir) { chmod((dir / "t.sav").c_str(), 0444); }
+void MakePipe(const fs::path& dir) { ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0644), 0); }
 const std::string ReadOnly = "qmt: cannot open 't.sav' for writing: Permission denied\n";
 
 std::vector<std::string> Args(std::initializer_list<std::string> a) { return a; }
@@ -594,7 +595,7 @@ const CliCase ProcessCases[] = {
      .status = 1, .err = "qmt: cannot open '/dev/zero': not a regular file\n"},
     {.name = "ReadFifoTarget", .args = {"read", "--values", "s.qmt", "pipe"}, .files = {{"s.qmt", Small}},
      .status = 1, .err = "qmt: cannot open 'pipe': not a regular file\n",
-     .setup = [](const fs::path& d) { ASSERT_EQ(::mkfifo((d / "pipe").c_str(), 0644), 0); }},
+     .setup = MakePipe},
     {.name = "ReadProcTarget", .args = {"read", "s.qmt", "/proc/self/stat"}, .files = {{"s.qmt", Small}},
      .status = 1, .err = "qmt: cannot open '/proc/self/stat': a file of unknown size\n"},
     {.name = "ReadFailedLoad", .args = {"read", "s.qmt", "t.sav"},
@@ -635,7 +636,7 @@ const CliCase ProcessCases[] = {
      .out = "9 past end -> 0\n7 0 -> 0\n9 0 -> 0\n"},
     {.name = "DryRunRefusesFifo", .args = {"apply", "s.qmt", "pipe", "--all", "--dry-run", "--grow"},
      .files = {{"s.qmt", Small}}, .status = 1, .err = "qmt: cannot open 'pipe' for writing: Illegal seek\n",
-     .setup = [](const fs::path& d) { ASSERT_EQ(::mkfifo((d / "pipe").c_str(), 0644), 0); }},
+     .setup = MakePipe},
     {.name = "DryRunRefusesReadOnly", .args = {"apply", "s.qmt", "t.sav", "--all", "--dry-run"},
      .files = {{"s.qmt", Small}, {"t.sav", Target}}, .status = 1, .err = ReadOnly,
      .setup = MakeReadOnly},

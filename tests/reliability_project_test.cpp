@@ -29,7 +29,6 @@
 namespace reliability {
 namespace {
 
-
 // Writes a file piece by piece, never holding it whole.
 class FileWriter {
 public:
