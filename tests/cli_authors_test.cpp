@@ -142,7 +142,7 @@ const CliCase Cases[] = {
      .err = "qmt: cannot open 'v.txt': No such file or directory\n"},
     {.name = "ApplyValuesFolder", .args = {"apply", "s.qmt", "t.sav", "--values", "."},
      .files = {{"s.qmt", Small}, {"t.sav", Target}}, .status = 1,
-     .err = "qmt: cannot read '.': Is a directory\n"},
+     .err = "qmt: cannot open '.': Is a directory\n"},
     {.name = "ApplyValuesEmpty", .args = {"apply", "s.qmt", "t.sav", "--values", "-"},
      .files = {{"s.qmt", Small}, {"t.sav", Target}}, .status = 2,
      .err = "qmt: nothing to write: give --set REF=VALUE, --page PAGE or --all\n" + TryHelp, .input = "# none\n"},

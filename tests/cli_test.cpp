@@ -677,15 +677,15 @@ const CliCase ProcessCases[] = {
      .err = "qmt: cannot open 'none.sav' for writing: No such file or directory\n"},
     {.name = "FolderTarget", .args = {"apply", "s.qmt", ".", "--all", "--grow"},
      .files = {{"s.qmt", Small}}, .status = 1, .err = "qmt: cannot open '.' for writing: Is a directory\n"},
-    // the failed write is named, with how many were done; only done writes are printed
+    // the failed write is named, and that nothing was changed; nothing is printed
     {.name = "FullDevice", .args = {"apply", "s.qmt", "/dev/full", "--all", "--grow"},
      .files = {{"s.qmt", Small}}, .status = 1,
      .err = "qmt: /dev/full: cannot write flag 0:0 \"Items/Potion\" at offset 2 (0x2): No space left on "
-            "device; 0 of 4 writes were done\n"},
+            "device; nothing was changed\n"},
     {.name = "FullDeviceVerbose", .args = {"apply", "s.qmt", "/dev/full", "--set", "0:0=1", "--grow", "--verbose"},
      .files = {{"s.qmt", Small}}, .status = 1,
      .err = "qmt: /dev/full: cannot write flag 0:0 \"Items/Potion\" at offset 2 (0x2): No space left on "
-            "device; 0 of 1 write was done\n"},
+            "device; nothing was changed\n"},
     {.name = "FullDeviceBackupRefused", .args = {"apply", "s.qmt", "/dev/full", "--all", "--grow", "--backup"},
      .files = {{"s.qmt", Small}}, .status = 1,
      .err = "qmt: /dev/full: not a regular file; the backup failed, nothing was written\n"},

@@ -43,7 +43,9 @@ std::string Patched(std::string bytes, const Writes& writes) {
   return bytes;
 }
 
-enum class Outcome { OpenRefused, BackupRefused, WriteFailed, Written };
+// WriteFailed: a write failed after the backup, and the bytes written
+// before it were put back.
+enum class Outcome { OpenRefused, LimitRefused, BackupRefused, WriteFailed, Written };
 
 // Where the target lies: the case's scratch folder or a tiny filesystem
 // filled up but for `room` bytes.
@@ -114,15 +116,14 @@ const CliFault CliFaultCases[] = {
     {"FullDevice", [](const Place&) { return std::string("/dev/full"); }, Outcome::WriteFailed,
      Outcome::BackupRefused},
     // The file may not grow as far as the last flag (SIGXFSZ as the shell
-    // leaves it): the bytes before it are written, the failure is reported,
-    // and the backup stays an exact copy.
-    {"FileSizeLimit", [](const Place& p) { return Plain(p, "save.sav"); }, Outcome::WriteFailed,
-     Outcome::WriteFailed, "save.sav", true, false, 4096},
+    // leaves it): refused before anything is written, the backup included.
+    {"FileSizeLimit", [](const Place& p) { return Plain(p, "save.sav"); }, Outcome::LimitRefused,
+     Outcome::LimitRefused, "save.sav", true, false, 4096},
     // A full filesystem: bytes in place need no room, a backup does.
     {"FullFilesystem", [](const Place& p) { return Plain(p, "save.sav"); }, Outcome::Written,
      Outcome::BackupRefused, "save.sav", false, false, 0, 0},
     // Room for the backup's one page and no more: the growing write fails
-    // after the backup is complete.
+    // after the backup is complete, and the bytes before it are put back.
     {"RoomForBackupOnly", [](const Place& p) { return Plain(p, "save.sav"); }, Outcome::Written,
      Outcome::WriteFailed, "save.sav", true, false, 0, 4096},
     {"NobodyOnRootsFile", [](const Place& p) { return Plain(p, "save.sav", 0644); }, Outcome::OpenRefused,
@@ -239,16 +240,14 @@ TEST_P(CliFaults, ApplyChangesOnlyDeclaredBytesAndReportsFailures) {
     const Picture expectedProjects = Take(folder.Path());
     const std::string targetName = fs::path(target).filename().string();
     const Writes& writes = fault.far ? WritesFar : WritesInside;
-    if (outcome == Outcome::Written || outcome == Outcome::WriteFailed) {
-      if (!fault.receiver.empty()) {
-        const std::string receiver = place / fault.receiver;
-        struct stat st {};
-        ASSERT_EQ(::stat(receiver.c_str(), &st), 0);
-        // A failure stops at the far flag, after the bytes before it.
-        const Writes done = outcome == Outcome::Written ? writes : Writes(writes.begin(), writes.end() - 1);
-        expectedTargets[fault.receiver] = FileDescription(st.st_mode, Patched(Original, done));
-      }
-      if (backup && target != "/dev/full") expectedTargets[targetName + ".bak"] = FileDescription(0644, Original);
+    if (outcome == Outcome::Written && !fault.receiver.empty()) {
+      const std::string receiver = place / fault.receiver;
+      struct stat st {};
+      ASSERT_EQ(::stat(receiver.c_str(), &st), 0);
+      expectedTargets[fault.receiver] = FileDescription(st.st_mode, Patched(Original, writes));
+    }
+    if ((outcome == Outcome::Written || outcome == Outcome::WriteFailed) && backup && target != "/dev/full") {
+      expectedTargets[targetName + ".bak"] = FileDescription(0644, Original);
     }
 
     std::vector<std::string> args = {"apply", project, target, "--grow"};
@@ -258,7 +257,8 @@ TEST_P(CliFaults, ApplyChangesOnlyDeclaredBytesAndReportsFailures) {
     const QmtRun run = RunQmt(args, {.asNobody = fault.asNobody, .fileSizeLimit = fault.fileSizeLimit});
 
     const char* message = outcome == Outcome::OpenRefused     ? "' for writing: "
-                          : outcome == Outcome::WriteFailed   ? ": cannot write flag "
+                          : outcome == Outcome::LimitRefused  ? " lies at or beyond the file size limit (4096 bytes)"
+                          : outcome == Outcome::WriteFailed   ? "; nothing was changed"
                           : outcome == Outcome::BackupRefused ? "the backup failed, nothing was written"
                                                               : nullptr;
     ASSERT_TRUE(run.child.exited) << run.child.Describe();

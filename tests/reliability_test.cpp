@@ -297,9 +297,10 @@ TEST(TargetGrowth, LargestOffsetGrowsTheFileSparsely) {
   EXPECT_EQ(Take(folder.Path()).size(), 1u);
 }
 
-// A file size limit (ulimit -f, SIGXFSZ at its default): the write past it
-// fails and is reported, the program goes on, the bytes before it written.
-TEST(TargetGrowth, FileSizeLimitFailsTheWritePastIt) {
+// A file size limit (ulimit -f, SIGXFSZ at its default) below an offset of
+// the command: the failure is reported, the program goes on, and no byte of
+// the command is written (the limit is known before the first write).
+TEST(TargetGrowth, FileSizeLimitBelowAnOffsetWritesNothing) {
   ScratchFolder folder;
   const std::string target = Plain(folder, "save.sav");
   const ChildResult child = RunChild(
@@ -318,7 +319,7 @@ TEST(TargetGrowth, FileSizeLimitFailsTheWritePastIt) {
       std::chrono::seconds(60));
   ASSERT_TRUE(child.exited) << child.Describe();
   EXPECT_EQ(child.status, 0);
-  EXPECT_EQ(ReadBytes(target), Patched(Original, {{2, 0x22}}));
+  EXPECT_EQ(ReadBytes(target), Original);
 }
 
 // A device that is full: bytes inside the file still go in place, but a byte

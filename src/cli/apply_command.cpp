@@ -1,11 +1,11 @@
-// apply: writing flag values into the target file. The target is opened
-// once, as the window's write commands open it, and every step works on
-// that open file: its size, the bytes a dry run shows, the backup, the
-// writes.
+// apply: writing flag values into the target file, all or nothing. The
+// target is opened once, as the window's write commands open it, and every
+// step works on that open file: its size, the checks, the bytes the writes
+// replace, the backup, the writes and, when one fails, putting the old bytes
+// back. A dry run makes every check that comes before the first write.
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <map>
 
 #include "cli/apply_plan.h"
 #include "cli/backup.h"
@@ -15,9 +15,9 @@
 #include "cli/project_load.h"
 #include "cli/refs.h"
 #include "cli/shown_text.h"
-#include "cli/signals.h"
-#include "cli/target.h"
 #include "cli/values_file.h"
+#include "os/os.h"
+#include "patcher/byte_writer.h"
 
 namespace {
 
@@ -26,111 +26,129 @@ std::string FlagText(const ProjectView& project, const PlannedWrite& w) {
          FlagDisplayName(project, w.ref) + " at offset " + DecHex(w.offset);
 }
 
-// "2 of 3 writes were done".
-std::string WritesDone(size_t done, size_t planned) {
-  if (done == planned) {
-    return planned == 1 ? "the write was done" : "all " + std::to_string(planned) + " writes were done";
-  }
-  return std::to_string(done) + " of " + std::to_string(planned) + (planned == 1 ? " write was" : " writes were") +
-         " done";
+// "all 3 writes were done".
+std::string AllWritesDone(size_t planned) {
+  return planned == 1 ? "the write was done" : "all " + std::to_string(planned) + " writes were done";
 }
 
-// Reports every write at or beyond the end of a file of `size` bytes;
+BytePlan BytesOf(const WritePlan& plan) {
+  BytePlan bytes;
+  for (const PlannedWrite& w : plan.writes) bytes.push_back({w.offset, static_cast<unsigned char>(w.value)});
+  return bytes;
+}
+
+// Reports every write that the target cannot take as it is: at or beyond
+// its end without --grow, at or beyond the file size limit (ulimit -f);
 // true when there is none.
-bool AllInsideFile(const ProjectView& project, const WritePlan& plan, const std::string& shownTarget,
-                   int64_t size) {
-  bool inside = true;
+bool AllWritable(const ProjectView& project, const WritePlan& plan, const std::string& shownTarget, int64_t size,
+                 bool grow) {
+  bool writable = true;
+  const int64_t limit = os::FileSizeLimit();
   for (const PlannedWrite& w : plan.writes) {
-    if (w.offset >= size) {
+    if (!grow && w.offset >= size) {
       PrintError("qmt: " + shownTarget + ": " + FlagText(project, w) + " lies at or beyond the end of the file (" +
                  std::to_string(size) + " bytes); --grow allows it");
-      inside = false;
+      writable = false;
+    } else if (w.offset >= limit) {
+      PrintError("qmt: " + shownTarget + ": " + FlagText(project, w) + " lies at or beyond the file size limit (" +
+                 std::to_string(limit) + " bytes)");
+      writable = false;
     }
   }
-  return inside;
+  return writable;
 }
 
-// Prints "offset old -> new" for each write, reading the old bytes and
-// counting the writes before it; writes nothing.
-int DryRun(const Target& target, const WritePlan& plan, const std::string& shownTarget) {
-  const int64_t size = target.Size();
-  std::map<int64_t, int> written;
-  int64_t end = size;  // the length the file would have by now
+// Opens the target as the window's write commands open it, refusing one
+// without places to write at (a FIFO, a socket, a terminal).
+bool OpenTarget(const std::string& path, os::File& target, os::Error& error) {
+  if (!target.OpenForUpdate(path, error)) return false;
+  if (target.Info().kind != os::Kind::Stream) return true;
+  target.Close(error);
+  error = os::ErrorFor(ESPIPE);
+  return false;
+}
+
+// Prints "offset old -> new" for each write; writes nothing.
+int DryRun(const WritePlan& plan, const ByteWriter& writer) {
   std::string out;
-  for (const PlannedWrite& w : plan.writes) {
-    std::string old;
-    if (const auto it = written.find(w.offset); it != written.end()) {
-      old = std::to_string(it->second);
-    } else if (w.offset < size) {
-      int value = 0;
-      std::string error;
-      if (!target.ReadByte(w.offset, value, error)) {
-        PrintError("qmt: " + shownTarget + ": " + error);
-        return ExitFileError;
-      }
-      old = std::to_string(value);
-    } else if (w.offset < end) {
-      old = "0";  // inside the gap a growing write leaves
-    } else {
-      old = "past end";
-    }
-    out += std::to_string(w.offset) + " " + old + " -> " + std::to_string(w.value) + "\n";
-    written[w.offset] = w.value;
-    end = std::max<int64_t>(end, int64_t{w.offset} + 1);
+  for (size_t i = 0; i < plan.writes.size(); ++i) {
+    const auto& old = writer.Before()[i];
+    out += std::to_string(plan.writes[i].offset) + " " + (old ? std::to_string(*old) : "past end") + " -> " +
+           std::to_string(plan.writes[i].value) + "\n";
   }
   std::fwrite(out.data(), 1, out.size(), stdout);
   return ExitOk;
 }
 
-// The plan's bytes, one unbuffered write each in declaration order, each
-// printed once it is done when `verbose`. Stops at the first failed write.
-int Write(const ProjectView& project, const WritePlan& plan, const ApplyOptions& o, Target& target,
-          const std::string& shownTarget, size_t& done) {
-  int status = ExitOk;
-  done = 0;
+// "1 (0x1), 3 (0x3)".
+std::string OffsetList(const std::vector<int64_t>& offsets) {
+  std::string list;
+  for (const int64_t offset : offsets) list += (list.empty() ? "" : ", ") + DecHex(offset);
+  return list;
+}
+
+// After a failed write or flush: puts the old bytes back and says what the
+// target holds now.
+std::string Undo(ByteWriter& writer, os::File& target) {
+  std::vector<int64_t> stillNew;
+  os::Error error;
+  if (!writer.Undo(stillNew, error)) {
+    return "putting the old bytes back failed too (" + error.reason + "); new values may remain at offset" +
+           (stillNew.size() == 1 ? " " : "s ") + OffsetList(stillNew);
+  }
+  if (!target.Flush(error)) {
+    return "nothing was changed, but the old bytes put back could not be flushed to the disk: " + error.reason;
+  }
+  return "nothing was changed";
+}
+
+// Writes the plan's bytes in declaration order and flushes them to the
+// disk; when that fails, undoes them. Prints each write with `verbose` once
+// all are done.
+int Write(const ProjectView& project, const WritePlan& plan, const ApplyOptions& o, ByteWriter& writer,
+          os::File& target, const std::string& shownTarget, std::string& outcome) {
+  os::Error error;
+  std::string failure;
+  if (!writer.Write(error)) {
+    failure = "cannot write " + FlagText(project, plan.writes[writer.Done()]) + ": " + error.reason;
+  } else if (!target.Flush(error)) {
+    failure = "cannot flush the writes to the disk: " + error.reason;
+  }
+  if (!failure.empty()) {
+    outcome = Undo(writer, target);
+    PrintError("qmt: " + shownTarget + ": " + failure + "; " + outcome);
+    return ExitFileError;
+  }
+  outcome = AllWritesDone(plan.writes.size());
+  // The writes were flushed: a close can no longer lose them.
+  if (!target.Close(error)) PrintError("qmt: warning: " + shownTarget + ": closing the file: " + error.reason);
   int outputErrno = 0;
   for (const PlannedWrite& w : plan.writes) {
-    std::string error;
-    if (!target.WriteByte(w.offset, static_cast<unsigned char>(w.value), error)) {
-      PrintError("qmt: " + shownTarget + ": cannot write " + FlagText(project, w) + ": " + error + "; " +
-                 WritesDone(done, plan.writes.size()));
-      status = ExitFileError;
-      break;
-    }
-    ++done;
-    if (o.verbose && std::printf("%d -> %d\n", w.offset, w.value) < 0 && outputErrno == 0) {
-      outputErrno = errno;
-    }
-  }
-  std::string error;
-  if (!target.Close(error) && status == ExitOk) {
-    PrintError("qmt: " + shownTarget + ": cannot close the file: " + error + "; " +
-               WritesDone(done, plan.writes.size()) + " before");
-    status = ExitFileError;
+    if (o.verbose && std::printf("%d -> %d\n", w.offset, w.value) < 0 && outputErrno == 0) outputErrno = errno;
   }
   if (std::fflush(stdout) != 0 && outputErrno == 0) outputErrno = errno;
   if (outputErrno != 0 || std::ferror(stdout)) {
-    PrintError(WriteErrorMessage(outputErrno) + "; " + WritesDone(done, plan.writes.size()));
+    PrintError(WriteErrorMessage(outputErrno) + "; " + outcome);
     std::clearerr(stdout);  // reported here, with what was done
-    status = ExitFileError;
+    return ExitFileError;
   }
-  return status;
+  return ExitOk;
 }
 
 // Adds the requests of the values file `path` ("-": standard input) to
 // `sets`; ExitOk, or the status after the error is printed.
 int ReadValuesFile(const std::string& path, const ProjectView& project, std::vector<SetRequest>& sets) {
-  const bool standardInput = path == "-";
-  std::FILE* in = standardInput ? stdin : std::fopen(path.c_str(), "rb");
-  if (in == nullptr) {
-    PrintError("qmt: " + CannotOpenMessage(path, std::strerror(errno)));
+  os::File in;
+  os::Error e;
+  if (path == "-") {
+    in.OpenStandardInput();
+  } else if (!in.OpenForReading(path, e)) {
+    PrintError("qmt: " + CannotOpenMessage(path, e.reason));
     return ExitFileError;
   }
   std::string error;
-  const bool ok = ReadValueLines(in, path, project, sets, error);
-  const bool readError = std::ferror(in);
-  if (!standardInput) std::fclose(in);
-  if (ok) return ExitOk;
+  if (ReadValueLines(in, path, project, sets, error)) return ExitOk;
+  const bool readError = error.starts_with("cannot read ");
   PrintError(readError ? "qmt: " + error : error);
   return readError ? ExitFileError : ExitUsage;
 }
@@ -156,14 +174,21 @@ int RunApply(const ApplyOptions& o) {
     return UsageError(error);
   }
 
-  IgnoreWriteSignals();
+  // Everything up to the first write is the same for a dry run.
+  os::IgnoreWriteSignals();
   const std::string shownTarget = ShownPath(o.target);
-  Target target;
-  if (!target.OpenForUpdate(o.target)) {
-    PrintError("qmt: cannot open " + QuotedPath(o.target) + " for writing: " + target.OpenError());
+  os::File target;
+  os::Error e;
+  if (!OpenTarget(o.target, target, e)) {
+    PrintError("qmt: cannot open " + QuotedPath(o.target) + " for writing: " + e.reason);
     return ExitFileError;
   }
-  if (!o.grow && !AllInsideFile(project, plan, shownTarget, target.Size())) {
+  if (const std::string stream = target.StandardStreamOnIt(); !stream.empty()) {
+    // What qmt prints there would land in the save.
+    PrintError("qmt: " + shownTarget + ": the target is " + stream);
+    return ExitFileError;
+  }
+  if (!AllWritable(project, plan, shownTarget, target.Info().size, o.grow)) {
     return ExitFileError;
   }
   std::string backupName;
@@ -172,22 +197,28 @@ int RunApply(const ApplyOptions& o) {
     PrintError("qmt: " + error + "; the backup failed, nothing was written");
     return ExitFileError;
   }
-  if (o.dryRun) {
-    return DryRun(target, plan, shownTarget);
-  }
-
-  HeldSignals signals;
-  if (!backupName.empty() && !WriteBackup(target, backupName, signals, error)) {
-    PrintError("qmt: " + error + "; the backup failed, nothing was written");
-    if (const int s = signals.Pending()) signals.Deliver(s);
+  ByteWriter writer(target, BytesOf(plan));
+  if (!writer.ReadBefore(e)) {
+    PrintError("qmt: " + shownTarget + ": " + e.reason + "; nothing was written");
     return ExitFileError;
   }
-  size_t done = 0;
-  const int status = Write(project, plan, o, target, shownTarget, done);
-  if (const int s = signals.Pending()) {
-    PrintError("qmt: " + shownTarget + ": stopped by " + SignalName(s) + " once the writes were over; " +
-               WritesDone(done, plan.writes.size()));
-    signals.Deliver(s);
+  if (o.dryRun) {
+    return DryRun(plan, writer);
+  }
+
+  os::HeldInterrupts interrupts;
+  if (!backupName.empty() &&
+      !WriteBackup(target, o.target, o.backup, o.suffix, backupName, interrupts, error)) {
+    PrintError("qmt: " + error + "; the backup failed, nothing was written");
+    if (const int s = interrupts.Pending()) interrupts.Deliver(s);
+    return ExitFileError;
+  }
+  std::string outcome;
+  const int status = Write(project, plan, o, writer, target, shownTarget, outcome);
+  if (const int s = interrupts.Pending()) {
+    PrintError("qmt: " + shownTarget + ": stopped by " + os::InterruptName(s) + " once the writes were over; " +
+               outcome);
+    interrupts.Deliver(s);
   }
   return status;
 }

@@ -3,22 +3,26 @@
 // the open target.
 #include <string>
 
-class HeldSignals;
-class Target;
+#include "cli/backup_name.h"
+#include "os/os.h"
 
 // What can be known before anything is written: the target is a regular
-// file (a device or a FIFO has no copy), and `name` is not the target itself
-// through any link (the backup would then replace the file being written).
-// False with a one-line reason.
-bool CheckBackup(const std::string& path, const Target& target, const std::string& name,
-                 std::string& error);
+// file (a device or a FIFO has no copy), and `name` can take the backup:
+// the name is not too long, its folder lets us add entries, no folder
+// stands there, what stands there may be replaced and is not the target
+// itself through any link (the backup would then replace the file being
+// written). False with a one-line reason.
+bool CheckBackup(const std::string& path, const os::File& target, const std::string& name, std::string& error);
 
-// Copies the open target to `name`: written to a temporary file in the same
+// Copies the open target to `name`: written to a new file in the same
 // folder, holes kept as holes, flushed to disk and renamed into place, so
-// that `name` only ever holds a complete copy. The copy keeps the target's
-// owner and group where this process may set them, and otherwise drops the
-// set-user-ID, set-group-ID and sticky bits; its permission bits are the
-// target's. Stops when one of `signals` comes. False with a one-line reason
-// when anything failed or it stopped; no temporary file is left behind.
-bool WriteBackup(const Target& target, const std::string& name, const HeldSignals& signals,
-                 std::string& error);
+// that `name` only ever holds a complete copy. A simple backup replaces the
+// one before it; a numbered one never replaces anything: when its name was
+// taken meanwhile (another qmt at work), the next free number is used, and
+// `name` tells which. The copy gets the target's owner, permissions,
+// access control list and attributes as far as allowed (os::File::
+// CopyPermissionsFrom). Stops when an interrupt comes. False with a
+// one-line reason when anything failed or it stopped; no new file is then
+// left behind.
+bool WriteBackup(const os::File& target, const std::string& path, BackupControl control, const std::string& suffix,
+                 std::string& name, const os::HeldInterrupts& interrupts, std::string& error);

@@ -1,14 +1,11 @@
 #include "cli/backup_name.h"
 
-#include <dirent.h>
-
-#include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
 #include <utility>
 
 #include "cli/shown_text.h"
+#include "os/os.h"
 
 namespace {
 
@@ -23,13 +20,6 @@ constexpr ControlWord ControlWords[] = {
     {"existing", BackupControl::Existing}, {"nil", BackupControl::Existing},
     {"simple", BackupControl::Simple},     {"never", BackupControl::Simple},
 };
-
-// The folder part of `path` ("." for none) and the name in it.
-std::pair<std::string, std::string> SplitPath(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return {".", path};
-  return {slash == 0 ? "/" : path.substr(0, slash), path.substr(slash + 1)};
-}
 
 // The digits N of "NAME.~N~" (no leading zero; any number of them, as GNU
 // cp takes them), or none when `entry` is no numbered backup of NAME.
@@ -108,15 +98,17 @@ bool BackupName(const std::string& path, BackupControl control, const std::strin
                 std::string& name, std::string& error) {
   std::string highest;  // none found
   if (control == BackupControl::Numbered || control == BackupControl::Existing) {
-    const auto [folder, base] = SplitPath(path);
-    const std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder.c_str()), ::closedir);
-    if (!dir) {
-      error = ShownPath(folder) + ": " + std::strerror(errno);
-      return false;
-    }
-    while (const dirent* entry = ::readdir(dir.get())) {
-      const std::string_view number = BackupNumber(entry->d_name, base);
+    const auto [folder, base] = os::SplitPath(path);
+    os::Error e;
+    const auto look = [&](std::string_view entry) {
+      const std::string_view number = BackupNumber(entry, base);
       if (NumberBelow(highest, number)) highest = number;
+    };
+    // A list cut short could hide the highest number, whose backup the next
+    // one would then replace.
+    if (!os::ForEachEntry(folder, look, e)) {
+      error = ShownPath(folder) + ": " + e.reason;
+      return false;
     }
   }
   if (control == BackupControl::Numbered || (control == BackupControl::Existing && !highest.empty())) {

@@ -1,9 +1,9 @@
 #include "cli/diagnostics.h"
 
 #include <cstdio>
-#include <cstring>
 
 #include "cli/shown_text.h"
+#include "os/os.h"
 
 void PrintError(const std::string& line) {
   std::string out = line;
@@ -27,5 +27,5 @@ std::string CannotOpenMessage(const std::string& path, const std::string& reason
 }
 
 std::string WriteErrorMessage(int err) {
-  return err != 0 ? std::string("qmt: write error: ") + std::strerror(err) : std::string("qmt: write error");
+  return err != 0 ? "qmt: write error: " + os::ReasonFor(err) : std::string("qmt: write error");
 }

@@ -1,11 +1,7 @@
 // diff: every offset where two files differ, as authors find a flag: save,
 // do one thing in the game, save again, compare. Both files are read side
 // by side a piece at a time, so memory stays the same whatever their sizes.
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <charconv>
 #include <cstring>
 #include <map>
@@ -17,7 +13,7 @@
 #include "cli/project_load.h"
 #include "cli/refs.h"
 #include "cli/shown_text.h"
-#include "cli/target.h"
+#include "os/os.h"
 
 namespace {
 
@@ -30,12 +26,12 @@ public:
   // False with the message in `error`.
   bool Open(const std::string& path, std::string& error) {
     path_ = path;
-    if (!file_.OpenForReading(path)) {
-      error = CannotOpenMessage(path, file_.OpenError());
+    os::Error e;
+    if (!file_.OpenRegularForReading(path, e)) {
+      error = CannotOpenMessage(path, e.reason);
       return false;
     }
-    size_ = static_cast<uint64_t>(file_.Size());
-    ::posix_fadvise(file_.Descriptor(), 0, 0, POSIX_FADV_SEQUENTIAL);
+    size_ = static_cast<uint64_t>(file_.Info().size);
     return true;
   }
   uint64_t Size() const { return size_; }
@@ -46,14 +42,13 @@ public:
     want = static_cast<size_t>(std::min<uint64_t>(want, size_ - done_));
     got = 0;
     while (got < want) {
-      const ssize_t n = ::read(file_.Descriptor(), buffer + got, want - got);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) {
-        error = "cannot read " + QuotedPath(path_) + ": " +
-                (n < 0 ? std::strerror(errno) : "the file shrank while it was read");
+      size_t n = 0;
+      os::Error e;
+      if (!file_.ReadAt(static_cast<int64_t>(done_ + got), buffer + got, want - got, n, e) || n == 0) {
+        error = "cannot read " + QuotedPath(path_) + ": " + (n == 0 && e.reason.empty() ? "the file shrank while it was read" : e.reason);
         return false;
       }
-      got += static_cast<size_t>(n);
+      got += n;
     }
     done_ += got;
     return true;
@@ -61,7 +56,7 @@ public:
 
 private:
   std::string path_;
-  Target file_;
+  os::File file_;
   uint64_t size_ = 0;
   uint64_t done_ = 0;
 };

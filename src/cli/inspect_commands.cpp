@@ -7,7 +7,7 @@
 #include "cli/output.h"
 #include "cli/project_load.h"
 #include "cli/shown_text.h"
-#include "cli/target.h"
+#include "os/os.h"
 
 int RunShow(const std::string& path, bool json) {
   ProjectView project;
@@ -30,24 +30,25 @@ int RunRead(const ReadOptions& o) {
     return ExitFileError;
   }
   const std::string& target = o.target;
-  Target file;
-  if (!file.OpenForReading(target)) {
-    PrintError("qmt: " + CannotOpenMessage(target, file.OpenError()));
+  os::File file;
+  os::Error e;
+  if (!file.OpenRegularForReading(target, e)) {
+    PrintError("qmt: " + CannotOpenMessage(target, e.reason));
     return ExitFileError;
   }
   TargetBytes bytes;
-  bytes.size = file.Size();
+  bytes.size = file.Info().size;
   for (const PageView& page : project.pages) {
     auto& values = bytes.values.emplace_back();
     for (const FlagView& flag : page.flags) {
-      int value = 0;
-      std::string error;
+      unsigned char value = 0;
+      size_t got = 0;
       if (flag.offset >= bytes.size) {
         values.emplace_back();
-      } else if (file.ReadByte(flag.offset, value, error)) {
+      } else if (file.ReadAt(flag.offset, &value, 1, got, e) && got == 1) {
         values.emplace_back(value);
       } else {
-        PrintError("qmt: " + ShownPath(target) + ": " + error);
+        PrintError("qmt: " + ShownPath(target) + ": " + (got == 0 && e.reason.empty() ? "the file ended early" : e.reason));
         return ExitFileError;
       }
     }

@@ -14,7 +14,7 @@
 #include "cli/diagnostics.h"
 #include "cli/shown_text.h"
 #include "cli/values.h"
-#include "patcher/target_file.h"
+#include "os/os.h"
 #include "qmt_version.h"
 
 namespace {
@@ -121,7 +121,7 @@ bool ReadByteOption(const CLI::Option& option, const std::string& text, std::opt
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (!TakeClosedStandardDescriptors()) return ExitFileError;
+  if (!os::SetUpStandardStreams()) return ExitFileError;
   CLI::App app{"Check, show and read qmtedit project files, apply their flags to a save file, and compare\n"
                "two saves."};
   app.name("qmt");

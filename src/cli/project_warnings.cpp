@@ -1,15 +1,11 @@
 #include "cli/project_warnings.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <algorithm>
 #include <array>
 
 #include "cli/output.h"
 #include "cli/shown_text.h"
+#include "os/os.h"
 #include "platform/utf8.h"
 #include "platform/cp932.h"
 #include "platform/string_list.h"
@@ -240,26 +236,21 @@ void WarningObserver::Finish(bool loaded, bool textAfterZero) {
 }
 
 bool TextAfterZero(const std::string& path, uint64_t zeroAt) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-  if (fd < 0) return false;
-  struct stat st {};
-  bool found = false;
-  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<uint64_t>(st.st_size) > zeroAt) {
-    char buffer[64 << 10];
-    auto at = static_cast<off_t>(zeroAt);
-    // The loader read up to the zero byte: it must still be there.
-    bool zero = ::pread(fd, buffer, 1, at) == 1 && buffer[0] == '\0';
-    ++at;
-    while (zero && !found && at < st.st_size) {
-      const off_t data = ::lseek(fd, at, SEEK_DATA);
-      if (data < 0) break;  // only a hole is left (or the file shrank)
-      const ssize_t n = ::pread(fd, buffer, sizeof buffer, data);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) break;
-      found = std::any_of(buffer, buffer + n, [](char c) { return c != '\0'; });
-      at = data + n;
-    }
+  os::File file;
+  os::Error error;
+  if (!file.OpenRegularForReading(path, error)) return false;
+  const int64_t size = file.Info().size;
+  char buffer[64 << 10];
+  auto at = static_cast<int64_t>(zeroAt);
+  size_t got = 0;
+  // The loader read up to the zero byte: it must still be there.
+  if (at >= size || !file.ReadAt(at, buffer, 1, got, error) || got != 1 || buffer[0] != '\0') return false;
+  int64_t start = 0;
+  int64_t stop = 0;
+  for (++at; file.NextData(at, size, start, stop, error); at = start + static_cast<int64_t>(got)) {
+    const size_t want = static_cast<size_t>(std::min<int64_t>(stop - start, sizeof buffer));
+    if (!file.ReadAt(start, buffer, want, got, error) || got == 0) return false;  // or the file shrank
+    if (std::any_of(buffer, buffer + got, [](char c) { return c != '\0'; })) return true;
   }
-  ::close(fd);
-  return found;
+  return false;
 }

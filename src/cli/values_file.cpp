@@ -1,7 +1,5 @@
 #include "cli/values_file.h"
 
-#include <cerrno>
-#include <cstring>
 #include <map>
 
 #include "cli/refs.h"
@@ -13,29 +11,58 @@ bool SkippedLine(const std::string& line) {
   return line.find_first_not_of(" \t") == std::string::npos || line.starts_with('#');
 }
 
+// The bytes of a file read from start to end, a piece at a time.
+class Bytes {
+public:
+  explicit Bytes(os::File& in) : in_(in) {}
+  // The next byte, or -1 at the end or after a failed read (Failed()).
+  int Next() {
+    if (at_ == used_) {
+      if (ended_ || failed_) return -1;
+      failed_ = !in_.Read(buffer_, sizeof buffer_, used_, error_);
+      ended_ = used_ == 0;
+      at_ = 0;
+      if (ended_ || failed_) return -1;
+    }
+    return static_cast<unsigned char>(buffer_[at_++]);
+  }
+  bool Failed() const { return failed_; }
+  const os::Error& Error() const { return error_; }
+
+private:
+  os::File& in_;
+  char buffer_[16 << 10];
+  size_t at_ = 0;
+  size_t used_ = 0;
+  bool ended_ = false;  // not read again: a terminal would wait for more
+  bool failed_ = false;
+  os::Error error_;
+};
+
 // The next line of `in` without its line end, in `line`; false at the end
 // of the input. `tooLong` when the line ran past MaxValueLineBytes (the
 // rest of it is then not read).
-bool NextLine(std::FILE* in, std::string& line, bool& tooLong) {
+bool NextLine(Bytes& in, std::string& line, bool& tooLong) {
   line.clear();
   tooLong = false;
   int c;
-  while ((c = std::getc(in)) != EOF && c != '\n') {
+  while ((c = in.Next()) != -1 && c != '\n') {
     if (line.size() == MaxValueLineBytes) {
       tooLong = true;
       return true;
     }
     line += static_cast<char>(c);
   }
-  if (c == EOF && std::ferror(in)) return false;  // reported by the caller
+  if (in.Failed()) return false;  // reported by the caller
   if (line.ends_with('\r')) line.pop_back();
   return c == '\n' || !line.empty();
 }
 
 }  // namespace
 
-bool ReadValueLines(std::FILE* in, const std::string& label, const ProjectView& project,
+bool ReadValueLines(os::File& file, const std::string& label, const ProjectView& project,
                     std::vector<SetRequest>& sets, std::string& error) {
+  Bytes in(file);
   std::map<FlagRef, size_t> given;  // the request of each flag read so far
   std::string line;
   bool tooLong = false;
@@ -67,8 +94,8 @@ bool ReadValueLines(std::FILE* in, const std::string& label, const ProjectView& 
     }
     sets.push_back(std::move(request));
   }
-  if (std::ferror(in)) {
-    error = "cannot read " + QuotedPath(label) + ": " + std::strerror(errno ? errno : EIO);
+  if (in.Failed()) {
+    error = "cannot read " + QuotedPath(label) + ": " + in.Error().reason;
     return false;
   }
   return true;

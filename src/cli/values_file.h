@@ -1,11 +1,11 @@
 #pragma once
 // The lines of `qmt apply --values`: "REF=VALUE" as `qmt read --values`
 // prints them, each taken as one --set.
-#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "cli/apply_plan.h"
+#include "os/os.h"
 
 // Lines of a values file are at most this long.
 constexpr size_t MaxValueLineBytes = size_t{64} << 10;
@@ -17,5 +17,5 @@ constexpr size_t MaxValueLineBytes = size_t{64} << 10;
 // one-line `error` that begins "LABEL:LINE:" for a bad line, an unknown
 // flag, a flag given two values or a line that is too long, or names the
 // read error.
-bool ReadValueLines(std::FILE* in, const std::string& label, const ProjectView& project,
+bool ReadValueLines(os::File& in, const std::string& label, const ProjectView& project,
                     std::vector<SetRequest>& sets, std::string& error);

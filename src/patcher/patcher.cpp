@@ -4,11 +4,11 @@
 #include "patcher/patcher.h"
 
 #include <algorithm>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 
-#include "patcher/target_file.h"
+#include "os/os.h"
+#include "patcher/byte_writer.h"
 #include "project/tables.h"
 
 const char* const TargetOpenFailedMessage = "ﾀｰｹﾞｯﾄﾌｧｲﾙが開けませんでした。";
@@ -18,16 +18,35 @@ namespace {
 
 PatcherWindow* patcherWindow = nullptr;
 
-// The stream on the open target file; null outside a write command.
-std::FILE* TargetFile = nullptr;
+// The open target file; closed outside a write command.
+os::File TargetFile;
 
 // Every command needs the window for its path, selection and messages.
 PatcherWindow& Window() {
   if (patcherWindow == nullptr) {
-    std::fputs("qmt: the patcher was used before a window was installed\n", stderr);
+    std::fputs("qmtedit: the patcher was used before a window was installed\n", stderr);
     std::abort();
   }
   return *patcherWindow;
+}
+
+// Adds the writes of every declared flag of `page`, in declaration order.
+void AddPage(int page, BytePlan& plan) {
+  if (page < 0 || page >= MaxPages) return;
+  const int count = std::min(FlagNames[page]->Count(), MaxFlags);
+  for (int flag = 0; flag < count; ++flag) {
+    plan.push_back({FlagOffsets[page][flag], static_cast<unsigned char>(FlagValues[page][flag] & 0xFF)});
+  }
+}
+
+// Checks and writes `plan` into the open target; 0, or -1 when the file
+// size limit keeps it from being written whole (then nothing is) or a write
+// failed (then the bytes before it are written).
+int WritePlanned(BytePlan plan) {
+  if (!TargetFile.IsOpen()) return -1;
+  ByteWriter writer(TargetFile, std::move(plan));
+  os::Error error;
+  return writer.Check(error) && writer.Write(error) ? 0 : -1;
 }
 
 // Ends a write command: closes the file and reports a failed write or close.
@@ -50,9 +69,9 @@ int SelectTargetFile() {
 int OpenTargetFile() {
   // A file size limit (ulimit -f) makes the write that passes it fail, to be
   // reported, instead of ending the program with the rest unwritten.
-  std::signal(SIGXFSZ, SIG_IGN);
-  TargetFile = OpenTargetForUpdate(Window().TargetPath());
-  if (TargetFile == nullptr) {
+  os::IgnoreWriteSignals();
+  os::Error error;
+  if (!TargetFile.OpenForUpdate(Window().TargetPath(), error)) {
     Window().ShowError(TargetOpenFailedMessage);
     return -1;
   }
@@ -60,34 +79,25 @@ int OpenTargetFile() {
 }
 
 int CloseTargetFile() {
-  if (TargetFile == nullptr) return 0;
-  int result = std::fclose(TargetFile);
-  TargetFile = nullptr;
-  return result == 0 ? 0 : -1;
+  os::Error error;
+  return TargetFile.Close(error) ? 0 : -1;
 }
 
 int WriteFlagByte(int32_t offset, int32_t value) {
-  if (TargetFile == nullptr) return -1;
-  if (fseeko(TargetFile, static_cast<off_t>(offset), SEEK_SET) != 0) return -1;
-  if (std::fputc(static_cast<unsigned char>(value & 0xFF), TargetFile) == EOF) return -1;
-  return 0;
+  return WritePlanned({{offset, static_cast<unsigned char>(value & 0xFF)}});
 }
 
 int WritePage(int page) {
-  if (page < 0 || page >= MaxPages) return 0;
-  const int count = std::min(FlagNames[page]->Count(), MaxFlags);
-  for (int flag = 0; flag < count; ++flag) {
-    if (WriteFlagByte(FlagOffsets[page][flag], FlagValues[page][flag]) != 0) return -1;
-  }
-  return 0;
+  BytePlan plan;
+  AddPage(page, plan);
+  return WritePlanned(std::move(plan));
 }
 
 int WriteAllPages() {
+  BytePlan plan;
   const int count = std::min(PageNames->Count(), MaxPages);
-  for (int page = 0; page < count; ++page) {
-    if (WritePage(page) != 0) return -1;
-  }
-  return 0;
+  for (int page = 0; page < count; ++page) AddPage(page, plan);
+  return WritePlanned(std::move(plan));
 }
 
 void WriteSelectedFlagCommand() {

@@ -5,7 +5,7 @@
 #include <string>
 
 // What the patcher needs of the window. The main window installs one; the
-// command-line tool installs its own.
+// tests install their own.
 class PatcherWindow {
 public:
   virtual ~PatcherWindow() = default;
@@ -30,15 +30,17 @@ extern const char* const TargetOpenFailedMessage;   // "ﾀｰｹﾞｯﾄﾌｧ
 extern const char* const TargetWriteFailedMessage;  // "ﾀｰｹﾞｯﾄﾌｧｲﾙに書き込めませんでした。"
 
 int SelectTargetFile();
-// Opens the path of the target field by OpenTargetForUpdate. Shows the
-// open message on failure and returns -1.
+// Opens the path of the target field for update (os::File::OpenForUpdate:
+// an existing file that someone may write). Shows the open message on
+// failure and returns -1.
 int OpenTargetFile();
-// Closes the stream (completing pending writes). Returns 0, or -1 when the
-// close failed; does nothing and returns 0 without a stream.
+// Closes the file. Returns 0, or -1 when the close failed; does nothing
+// and returns 0 when it is not open.
 int CloseTargetFile();
-// 0, or -1 when the seek or the write failed.
+// Each writes through the one ByteWriter: nothing when the file size limit
+// lies below an offset, else byte by byte in declaration order up to the
+// first failed write. 0, or -1 on failure.
 int WriteFlagByte(int32_t offset, int32_t value);
-// Stop at the first failed write and return -1; 0 otherwise.
 int WritePage(int page);
 int WriteAllPages();
 

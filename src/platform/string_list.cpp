@@ -1,18 +1,12 @@
 #include "platform/string_list.h"
 
-#include <fcntl.h>
-#include <linux/magic.h>
-#include <sys/stat.h>
-#include <sys/statfs.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <new>
 #include <utility>
 
+#include "os/os.h"
 #include "platform/exceptions.h"
 
 namespace {
@@ -23,20 +17,6 @@ constexpr size_t ReadChunkBytes = size_t{256} << 10;
 // grows it as it is read, so a file whose stated size is huge but whose text
 // ends early (a sparse file) never takes memory for the rest.
 constexpr size_t FirstBlockBytes = size_t{64} << 20;
-
-class FileDescriptor {
-public:
-  explicit FileDescriptor(int fd) : fd_(fd) {}
-  ~FileDescriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  int get() const { return fd_; }
-
-private:
-  int fd_;
-};
 
 // Bytes from malloc, so that a block can grow and shrink with realloc (which
 // moves large blocks without copying them).
@@ -59,16 +39,6 @@ public:
 private:
   char* data_ = nullptr;
 };
-
-constexpr const char* UnknownSize = "a file of unknown size";
-
-// Files of these file systems state sizes that say nothing of their content
-// (0 for /proc/self/pagemap, which runs on for hundreds of GiB).
-bool SizeIsMeaningful(int fd) {
-  struct statfs fs {};
-  if (::fstatfs(fd, &fs) != 0) return false;
-  return fs.f_type != PROC_SUPER_MAGIC && fs.f_type != SYSFS_MAGIC;
-}
 
 // Calls put(line) for each line of `bytes`, which hold no zero byte. The
 // next LF and the next CR are each looked for only once the cutting has
@@ -202,22 +172,15 @@ void TStringList::SetText(std::string_view bytes) {
 }
 
 void TStringList::LoadFromFile(const std::string& path) {
-  const auto systemError = [&path] { return EFOpenError(path, std::strerror(errno)); };
-  // A zero byte would silently open a different, shorter path.
-  if (path.find('\0') != std::string::npos) throw EFOpenError(path, "the name holds a zero byte");
-  // Non-blocking, so that opening a FIFO cannot wait for a writer; no
-  // controlling terminal from a terminal device. Only a regular file is read.
-  FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
-  if (fd.get() < 0) throw systemError();
-  struct stat st {};
-  if (::fstat(fd.get(), &st) != 0) throw systemError();
-  if (S_ISDIR(st.st_mode)) throw EFOpenError(path, std::strerror(EISDIR));
-  if (!S_ISREG(st.st_mode)) throw EFOpenError(path, "not a regular file");
-  if (!SizeIsMeaningful(fd.get())) throw EFOpenError(path, UnknownSize);
+  // Only a regular file whose size means something is read, without
+  // waiting on a FIFO.
+  os::File file;
+  os::Error error;
+  if (!file.OpenRegularForReading(path, error)) throw EFOpenError(path, error.reason);
 
   // The size it has now is all that is read: a file that another program
   // appends to meanwhile is not chased.
-  const size_t size = static_cast<size_t>(st.st_size);
+  const size_t size = static_cast<size_t>(file.Info().size);
   Block block;
   size_t capacity = 0;
   size_t used = 0;
@@ -227,28 +190,17 @@ void TStringList::LoadFromFile(const std::string& path) {
       capacity = std::min(size, std::max(capacity * 2, FirstBlockBytes));
       block.Resize(capacity);
     }
-    const ssize_t n = ::read(fd.get(), block.data() + used, std::min(capacity - used, ReadChunkBytes));
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      throw systemError();
+    size_t n = 0;
+    if (!file.ReadAt(static_cast<int64_t>(used), block.data() + used, std::min(capacity - used, ReadChunkBytes), n,
+                     error)) {
+      throw EFOpenError(path, error.reason);
     }
     if (n == 0) break;  // the file shrank meanwhile
-    const void* zero = std::memchr(block.data() + used, '\0', static_cast<size_t>(n));
-    const size_t kept = zero ? static_cast<size_t>(static_cast<const char*>(zero) - block.data()) - used
-                             : static_cast<size_t>(n);
+    const void* zero = std::memchr(block.data() + used, '\0', n);
+    const size_t kept = zero ? static_cast<size_t>(static_cast<const char*>(zero) - block.data()) - used : n;
     ends.Add(std::string_view(block.data() + used, kept), used > 0 ? block.data()[used - 1] : '\0');
     used += kept;
     if (zero) break;
-  }
-  // A file that states no size but has content is of unknown size.
-  if (size == 0) {
-    char byte;
-    ssize_t n;
-    do {
-      n = ::read(fd.get(), &byte, 1);
-    } while (n < 0 && errno == EINTR);
-    if (n < 0) throw systemError();
-    if (n > 0) throw EFOpenError(path, UnknownSize);
   }
   if (used < capacity) block.Resize(used);
   const char* data = block.data();

@@ -1,0 +1,208 @@
+#pragma once
+// The one way both programs reach the system's files, folders, attributes,
+// standard streams and interrupts. Paths are the system's own bytes, passed
+// through unchanged. A failure carries an error number of <cerrno>'s set and
+// the reason in the words of the GNU C library ("No such file or
+// directory"), or a reason of this layer's own ("not a regular file"), so
+// that every message reads the same wherever the programs run. No call
+// here shows anything to the user.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+
+namespace os {
+
+struct Error {
+  int number = 0;      // an errno value; 0 for a reason of our own
+  std::string reason;  // shown to the user as it stands
+};
+
+// The reason for the errno value `number`, in the GNU C library's words.
+std::string ReasonFor(int number);
+Error ErrorFor(int number);
+
+enum class Kind {
+  Regular,
+  Folder,
+  Stream,  // no places to write at: a FIFO, a socket, a terminal
+  Device,  // a device with offsets (/dev/full, a disk)
+};
+
+// Which file a name leads to: two names of one file (hard or symbolic
+// links) have the same identity.
+struct FileId {
+  uint64_t volume = 0;
+  uint64_t index = 0;
+  friend bool operator==(const FileId&, const FileId&) = default;
+};
+
+// What a file was when it was opened.
+struct FileInfo {
+  Kind kind = Kind::Regular;
+  int64_t size = 0;
+  FileId id;
+  bool readOnly = false;  // nobody may write it (no write permission bit, the read-only attribute)
+};
+
+// An open file. Every operation works on the file that was opened, never on
+// its name again. Closed when dropped (the result of that close is lost;
+// call Close to learn it).
+class File {
+public:
+  File();
+  ~File();
+  File(File&& other) noexcept;
+  File& operator=(File&& other) noexcept;
+  File(const File&) = delete;
+  File& operator=(const File&) = delete;
+
+  // An existing file for reading and writing, as mode "rb+" opens it: never
+  // created, never truncated. A file that nobody may write (no write
+  // permission bit, or the read-only attribute) is refused with EACCES, also
+  // for root, and a folder with EISDIR. Kinds without offsets are opened;
+  // their writes fail.
+  bool OpenForUpdate(const std::string& path, Error& error);
+  // A regular file for reading only, without waiting on a FIFO. Refused with
+  // "not a regular file", and with "a file of unknown size" where the stated
+  // size says nothing of the content (/proc, /sys).
+  bool OpenRegularForReading(const std::string& path, Error& error);
+  // Any file but a folder, read from its start to its end with Read: a FIFO
+  // waits for its writer, as cat's would.
+  bool OpenForReading(const std::string& path, Error& error);
+  // Standard input, read with Read; Close leaves the stream itself open.
+  void OpenStandardInput();
+
+  bool IsOpen() const;
+  const FileInfo& Info() const { return info_; }
+
+  // Up to `size` bytes at `offset` into `buffer`; `got` is 0 at the end.
+  bool ReadAt(int64_t offset, void* buffer, size_t size, size_t& got, Error& error) const;
+  // The next bytes, for files read from start to end; `got` is 0 at the end.
+  bool Read(void* buffer, size_t size, size_t& got, Error& error);
+  // All `size` bytes at `offset`, or a failure.
+  bool WriteAt(int64_t offset, const void* data, size_t size, Error& error);
+  // Lengthens or shortens the file to `size` bytes.
+  bool SetSize(int64_t size, Error& error);
+  // The first stretch of data at or after `from` and before `end`, as
+  // [start, stop); false without an error when only holes are left. Where
+  // the system tells of no holes, everything up to `end` is data.
+  bool NextData(int64_t from, int64_t end, int64_t& start, int64_t& stop, Error& error) const;
+  // Carries every write so far to the disk.
+  bool Flush(Error& error);
+  bool Close(Error& error);
+
+  // Gives this file what `from` has that says who may do what with it, as
+  // far as this process may set it: the owner and group, the permission
+  // bits, the access control list and the extended attributes. Where the
+  // owner cannot be given, the set-user-ID, set-group-ID and sticky bits
+  // are dropped; where an access control list or an attribute cannot be
+  // copied, only the owner's permissions are kept, so that the file is
+  // never open to more users than `from`. False when the permissions cannot
+  // be set at all.
+  bool CopyPermissionsFrom(const File& from, Error& error);
+
+  // Whether standard output or standard error is this file: "standard
+  // output", "standard error", or empty.
+  std::string StandardStreamOnIt() const;
+
+private:
+  friend class NewFile;
+  // Takes the open `handle` and what it is; false, closing it, when that
+  // cannot be had.
+  bool Adopt(intptr_t handle, Error& error);
+
+  intptr_t handle_;
+  bool standard_ = false;  // standard input, not ours to close
+  FileInfo info_;
+};
+
+// A new, empty file in a folder, under a name of its own, to be put in
+// place under another name once complete. Removed when dropped unless it
+// was put in place.
+class NewFile {
+public:
+  NewFile() = default;
+  ~NewFile();
+  NewFile(const NewFile&) = delete;
+  NewFile& operator=(const NewFile&) = delete;
+
+  // Creates it in `folder`, readable and writable by the owner only.
+  bool Create(const std::string& folder, Error& error);
+  File& Contents() { return file_; }
+  const std::string& Path() const { return path_; }
+  // Closes it and renames it to `name`. Without `replace`, an entry already
+  // there is never replaced: the result is then false with EEXIST, and the
+  // file stays where it is for another try.
+  bool PutInPlace(const std::string& name, bool replace, Error& error);
+
+private:
+  File file_;
+  std::string path_;
+  bool placed_ = false;
+};
+
+// What a path leads to, following links.
+struct PathInfo {
+  bool exists = false;  // false when nothing is there (and no error)
+  Kind kind = Kind::Regular;
+  FileId id;
+};
+bool Inspect(const std::string& path, PathInfo& info, Error& error);
+
+// Calls `entry` with the name of every entry of `folder`. False when the
+// folder cannot be read to its end: a failed read is never taken for the
+// end of the list.
+bool ForEachEntry(const std::string& folder, const std::function<void(std::string_view)>& entry, Error& error);
+
+// Whether this process may add and remove entries in `folder`.
+bool MayChangeFolder(const std::string& folder, Error& error);
+// Whether a rename into `name` may replace the entry there (a folder that
+// only lets owners remove their entries may forbid it). True when nothing
+// is there.
+bool MayReplace(const std::string& name, Error& error);
+// Carries the folder's entries to the disk, as far as the system allows;
+// for the last step of putting a file in place.
+void SyncFolder(const std::string& folder);
+
+// The folder part of `path` ("." for none) and the last name in it.
+std::pair<std::string, std::string> SplitPath(const std::string& path);
+
+// The largest size that this process may give a file (ulimit -f), or
+// INT64_MAX.
+int64_t FileSizeLimit();
+
+// Makes the standard streams ready: a closed one is opened on the null
+// device (for the other direction, so that its use still fails), so that
+// no file opened later takes its place and receives what is written to it.
+// Called first in main; false when that fails.
+bool SetUpStandardStreams();
+
+// Ignores the signals that a closed output or a file size limit send: the
+// one write that meets either fails instead, and is reported, instead of
+// ending the process in the middle of its work.
+void IgnoreWriteSignals();
+
+// While alive, holds back the interrupts (SIGINT, SIGTERM, SIGHUP and the
+// like): one that comes waits until the work reaches a point where it can
+// stop cleanly, and asks for it through Pending(). One at a time.
+class HeldInterrupts {
+public:
+  HeldInterrupts();
+  ~HeldInterrupts();
+  HeldInterrupts(const HeldInterrupts&) = delete;
+  HeldInterrupts& operator=(const HeldInterrupts&) = delete;
+
+  // The interrupt that came meanwhile, or 0.
+  int Pending() const;
+  // Ends the process by `interrupt`, as it would have ended had it not been
+  // held.
+  [[noreturn]] void Deliver(int interrupt);
+};
+
+// "SIGINT": an interrupt's name.
+std::string InterruptName(int interrupt);
+
+}  // namespace os
