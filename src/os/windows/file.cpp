@@ -1,0 +1,434 @@
+// Open files on Windows: handles from the wide-character calls, read and
+// written at offsets given with each call, in binary always.
+#include "os/windows/win32.h"
+
+#include <winioctl.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <utility>
+
+namespace os {
+
+using faults::Call;
+
+namespace windows {
+
+bool Failed(Call call, Error& error) {
+  if (const int injected = faults::Injected(call)) {
+    error = ErrorFor(injected);
+    return true;
+  }
+  return false;
+}
+
+bool WidePath(const std::string& path, std::wstring& wide, Error& error) {
+  if (path.find('\0') != std::string::npos) {
+    error = {EINVAL, "the name holds a zero byte"};
+    return false;
+  }
+  wide.clear();
+  if (path.empty()) return true;
+  const int size = static_cast<int>(path.size());
+  const int units = ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path.data(), size, nullptr, 0);
+  if (units <= 0) {
+    error = ErrorFor(EILSEQ);
+    return false;
+  }
+  wide.resize(static_cast<size_t>(units));
+  ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path.data(), size, wide.data(), units);
+  // Past MAX_PATH (less room for a name of 8.3 in a folder) only a name
+  // with the \\?\ prefix is sure to work, whatever the system's long path
+  // setting; the prefix needs a full path with '\' only.
+  constexpr size_t Short = MAX_PATH - 12;
+  if (wide.size() < Short || wide.starts_with(L"\\\\?\\")) return true;
+  const DWORD need = ::GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
+  if (need == 0) return SystemFailure(error);
+  std::wstring full(need, L'\0');
+  const DWORD got = ::GetFullPathNameW(wide.c_str(), need, full.data(), nullptr);
+  if (got == 0 || got >= need) return SystemFailure(error);
+  full.resize(got);
+  if (full.starts_with(L"\\\\.\\") || full.starts_with(L"\\\\?\\")) {
+    wide = std::move(full);
+  } else if (full.starts_with(L"\\\\")) {
+    wide = L"\\\\?\\UNC\\" + full.substr(2);
+  } else {
+    wide = L"\\\\?\\" + full;
+  }
+  return true;
+}
+
+std::string Utf8(std::wstring_view wide) {
+  if (wide.empty()) return {};
+  const int units = static_cast<int>(wide.size());
+  const int size = ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), units, nullptr, 0, nullptr, nullptr);
+  std::string text(static_cast<size_t>(std::max(size, 0)), '\0');
+  ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), units, text.data(), size, nullptr, nullptr);
+  return text;
+}
+
+FileId IdOf(const BY_HANDLE_FILE_INFORMATION& info) {
+  return {info.dwVolumeSerialNumber, (uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow};
+}
+
+bool Describe(HANDLE handle, FileInfo& info, Error& error) {
+  info = FileInfo{};
+  const DWORD type = ::GetFileType(handle);
+  if (type == FILE_TYPE_DISK) {
+    BY_HANDLE_FILE_INFORMATION file{};
+    if (!::GetFileInformationByHandle(handle, &file)) return SystemFailure(error);
+    info.kind = (file.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? Kind::Folder : Kind::Regular;
+    info.size = static_cast<int64_t>((uint64_t{file.nFileSizeHigh} << 32) | file.nFileSizeLow);
+    info.id = IdOf(file);
+    info.readOnly = (file.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0;
+    return true;
+  }
+  if (type == FILE_TYPE_UNKNOWN && ::GetLastError() != NO_ERROR) return SystemFailure(error);
+  // A console has no offsets; NUL and the like take writes at any.
+  DWORD mode = 0;
+  info.kind = type == FILE_TYPE_CHAR && !::GetConsoleMode(handle, &mode) ? Kind::Device : Kind::Stream;
+  return true;
+}
+
+}  // namespace windows
+
+using namespace windows;
+
+namespace {
+
+constexpr const char* UnknownSize = "a file of unknown size";
+// The most one ReadFile or WriteFile call is given.
+constexpr size_t CallBytes = size_t{1} << 30;
+
+HANDLE Handle(intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
+intptr_t Value(HANDLE handle) { return reinterpret_cast<intptr_t>(handle); }
+const intptr_t Closed = Value(INVALID_HANDLE_VALUE);
+
+OVERLAPPED At(int64_t offset) {
+  OVERLAPPED at{};
+  at.Offset = static_cast<DWORD>(static_cast<uint64_t>(offset));
+  at.OffsetHigh = static_cast<DWORD>(static_cast<uint64_t>(offset) >> 32);
+  return at;
+}
+
+// Opens the existing `path`. For reading, folders open too, to be told
+// apart as on Linux, where they can be opened for reading.
+HANDLE OpenPath(const std::string& path, DWORD access, DWORD sharing, Error& error) {
+  std::wstring wide;
+  if (!WidePath(path, wide, error)) return INVALID_HANDLE_VALUE;
+  if (Failed(Call::Open, error)) return INVALID_HANDLE_VALUE;
+  const DWORD folders = (access & GENERIC_WRITE) == 0 ? FILE_FLAG_BACKUP_SEMANTICS : 0;
+  const HANDLE handle = ::CreateFileW(wide.c_str(), access, sharing, nullptr, OPEN_EXISTING,
+                                      FILE_ATTRIBUTE_NORMAL | folders, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) SystemFailure(error);
+  return handle;
+}
+
+// Writers and those that rename or remove are let in beside a reader, as
+// on Linux.
+constexpr DWORD ShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+// The file's end now.
+bool SizeNow(HANDLE handle, int64_t& size) {
+  LARGE_INTEGER end{};
+  if (!::GetFileSizeEx(handle, &end)) return false;
+  size = end.QuadPart;
+  return true;
+}
+
+// Before a file grows past its end by a write or a new size: the gap
+// becomes a hole, as on Linux, where the file system allows it, instead
+// of zeros written to the disk.
+void GapsAsHoles(HANDLE handle, const FileInfo& info, int64_t newEnd) {
+  int64_t size = 0;
+  if (info.kind != Kind::Regular || !SizeNow(handle, size) || newEnd <= size) return;
+  DWORD unused = 0;
+  (void)::DeviceIoControl(handle, FSCTL_SET_SPARSE, nullptr, 0, nullptr, 0, &unused, nullptr);
+}
+
+}  // namespace
+
+File::File() : handle_(Closed) {}
+
+File::~File() {
+  Error ignored;
+  Close(ignored);
+}
+
+File::File(File&& other) noexcept : handle_(other.handle_), standard_(other.standard_), info_(other.info_) {
+  other.handle_ = Closed;
+}
+
+File& File::operator=(File&& other) noexcept {
+  if (this != &other) {
+    Error ignored;
+    Close(ignored);
+    handle_ = std::exchange(other.handle_, Closed);
+    standard_ = other.standard_;
+    info_ = other.info_;
+  }
+  return *this;
+}
+
+bool File::IsOpen() const { return handle_ != Closed; }
+
+bool File::Adopt(intptr_t handle, Error& error) {
+  handle_ = handle;
+  if (Failed(Call::Status, error) || !Describe(Handle(handle), info_, error)) {
+    Error ignored;
+    Close(ignored);
+    return false;
+  }
+  return true;
+}
+
+bool File::OpenForUpdate(const std::string& path, Error& error) {
+  Close(error);
+  // Other readers may come in; another writer may not, nor may we while
+  // another program writes.
+  const HANDLE handle = OpenPath(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, error);
+  if (handle == INVALID_HANDLE_VALUE) {
+    // A folder, or a file with the read-only attribute, refuses writers;
+    // the folder is told as Linux tells it.
+    if (error.number == EACCES) {
+      std::wstring wide;
+      Error ignored;
+      const DWORD attributes = WidePath(path, wide, ignored) ? ::GetFileAttributesW(wide.c_str()) : INVALID_FILE_ATTRIBUTES;
+      if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) error = ErrorFor(EISDIR);
+    }
+    return false;
+  }
+  if (!Adopt(Value(handle), error)) return false;
+  // A program with the backup privilege may open a file with the
+  // read-only attribute; such a file is read-only for us as well.
+  if (info_.readOnly) {
+    Close(error);
+    error = ErrorFor(EACCES);
+    return false;
+  }
+  return true;
+}
+
+bool File::OpenRegularForReading(const std::string& path, Error& error) {
+  Close(error);
+  const HANDLE handle = OpenPath(path, GENERIC_READ, ShareAll, error);
+  if (handle == INVALID_HANDLE_VALUE || !Adopt(Value(handle), error)) return false;
+  OVERLAPPED start = At(0);
+  char byte;
+  DWORD got = 0;
+  if (info_.kind == Kind::Folder) {
+    error = ErrorFor(EISDIR);
+  } else if (info_.kind != Kind::Regular) {
+    error = {0, "not a regular file"};
+  } else if (info_.size == 0 && ::ReadFile(Handle(handle_), &byte, 1, &got, &start) && got > 0) {
+    error = {0, UnknownSize};  // states no size but has content
+  } else {
+    return true;
+  }
+  Error ignored;
+  Close(ignored);
+  return false;
+}
+
+bool File::OpenForReading(const std::string& path, Error& error) {
+  Close(error);
+  const HANDLE handle = OpenPath(path, GENERIC_READ, ShareAll, error);
+  if (handle == INVALID_HANDLE_VALUE || !Adopt(Value(handle), error)) return false;
+  if (info_.kind != Kind::Folder) return true;
+  Close(error);
+  error = ErrorFor(EISDIR);
+  return false;
+}
+
+void File::OpenStandardInput() {
+  Error ignored;
+  Close(ignored);
+  handle_ = Value(::GetStdHandle(STD_INPUT_HANDLE));
+  standard_ = true;
+  info_ = FileInfo{Kind::Stream, 0, {}};
+}
+
+bool File::ReadAt(int64_t offset, void* buffer, size_t size, size_t& got, Error& error) const {
+  got = 0;
+  if (Failed(Call::Read, error)) return false;
+  OVERLAPPED at = At(offset);
+  DWORD n = 0;
+  if (!::ReadFile(Handle(handle_), buffer, static_cast<DWORD>(std::min(size, CallBytes)), &n, &at)) {
+    // At or past the end.
+    return ::GetLastError() == ERROR_HANDLE_EOF || SystemFailure(error);
+  }
+  got = n;
+  return true;
+}
+
+bool File::Read(void* buffer, size_t size, size_t& got, Error& error) {
+  got = 0;
+  if (Failed(Call::Read, error)) return false;
+  DWORD n = 0;
+  if (!::ReadFile(Handle(handle_), buffer, static_cast<DWORD>(std::min(size, CallBytes)), &n, nullptr)) {
+    // A pipe whose writer is gone has come to its end.
+    const DWORD code = ::GetLastError();
+    return code == ERROR_BROKEN_PIPE || code == ERROR_HANDLE_EOF || SystemFailure(error);
+  }
+  got = n;
+  return true;
+}
+
+bool File::WriteAt(int64_t offset, const void* data, size_t size, Error& error) {
+  if (Failed(Call::Write, error)) return false;
+  GapsAsHoles(Handle(handle_), info_, offset);
+  const char* p = static_cast<const char*>(data);
+  while (size > 0) {
+    OVERLAPPED at = At(offset);
+    DWORD n = 0;
+    if (!::WriteFile(Handle(handle_), p, static_cast<DWORD>(std::min(size, CallBytes)), &n, &at)) {
+      return SystemFailure(error);
+    }
+    if (n == 0) {
+      error = ErrorFor(EIO);
+      return false;
+    }
+    p += n;
+    size -= n;
+    offset += n;
+  }
+  return true;
+}
+
+bool File::SetSize(int64_t size, Error& error) {
+  if (Failed(Call::Write, error)) return false;
+  GapsAsHoles(Handle(handle_), info_, size);
+  FILE_END_OF_FILE_INFO end{};
+  end.EndOfFile.QuadPart = size;
+  return ::SetFileInformationByHandle(Handle(handle_), FileEndOfFileInfo, &end, sizeof end) || SystemFailure(error);
+}
+
+bool File::NextData(int64_t from, int64_t end, int64_t& start, int64_t& stop, Error& error) const {
+  if (from >= end) return false;
+  if (Failed(Call::Read, error)) return false;
+  FILE_ALLOCATED_RANGE_BUFFER asked{};
+  asked.FileOffset.QuadPart = from;
+  asked.Length.QuadPart = end - from;
+  FILE_ALLOCATED_RANGE_BUFFER first{};
+  DWORD bytes = 0;
+  if (::DeviceIoControl(Handle(handle_), FSCTL_QUERY_ALLOCATED_RANGES, &asked, sizeof asked, &first, sizeof first,
+                        &bytes, nullptr) ||
+      ::GetLastError() == ERROR_MORE_DATA) {
+    if (bytes < sizeof first) return false;  // nothing but a hole to the end
+    start = std::max(from, static_cast<int64_t>(first.FileOffset.QuadPart));
+    stop = std::min(end, static_cast<int64_t>(first.FileOffset.QuadPart + first.Length.QuadPart));
+    return start < stop;
+  }
+  // No holes known here (FAT, a network share): everything is data.
+  start = from;
+  stop = end;
+  return true;
+}
+
+bool File::Flush(Error& error) {
+  if (Failed(Call::Flush, error)) return false;
+  // A device, a pipe or a console keeps nothing to carry.
+  if (info_.kind != Kind::Regular) return true;
+  return ::FlushFileBuffers(Handle(handle_)) || SystemFailure(error);
+}
+
+bool File::Close(Error& error) {
+  if (handle_ == Closed) return true;
+  const HANDLE handle = Handle(std::exchange(handle_, Closed));
+  if (std::exchange(standard_, false)) return true;
+  const bool injected = Failed(Call::Close, error);
+  if (!::CloseHandle(handle) && !injected) return SystemFailure(error);
+  return !injected;
+}
+
+std::string File::StandardStreamOnIt() const {
+  constexpr struct {
+    DWORD stream;
+    const char* name;
+  } Streams[] = {{STD_OUTPUT_HANDLE, "standard output"}, {STD_ERROR_HANDLE, "standard error"}};
+  // Only files on a disk have an identity to compare.
+  if (info_.kind != Kind::Regular) return "";
+  for (const auto& s : Streams) {
+    FileInfo info;
+    Error ignored;
+    const HANDLE handle = ::GetStdHandle(s.stream);
+    if (handle != nullptr && handle != INVALID_HANDLE_VALUE && Describe(handle, info, ignored) &&
+        info.kind == Kind::Regular && info.id == info_.id) {
+      return s.name;
+    }
+  }
+  return "";
+}
+
+namespace {
+
+// Six letters or digits that another run is unlikely to choose at the
+// same time; CREATE_NEW makes sure.
+std::string RandomLetters() {
+  static uint64_t state = 0;
+  if (state == 0) {
+    LARGE_INTEGER now{};
+    ::QueryPerformanceCounter(&now);
+    state = static_cast<uint64_t>(now.QuadPart) ^ (uint64_t{::GetCurrentProcessId()} << 32) ^ 0x9E3779B97F4A7C15u;
+  }
+  constexpr char Letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  std::string text;
+  for (int i = 0; i < 6; ++i) {
+    state ^= state << 13;
+    state ^= state >> 7;
+    state ^= state << 17;
+    text += Letters[state % (sizeof Letters - 1)];
+  }
+  return text;
+}
+
+}  // namespace
+
+NewFile::~NewFile() {
+  Error ignored;
+  file_.Close(ignored);
+  std::wstring wide;
+  if (!path_.empty() && !placed_ && WidePath(path_, wide, ignored)) ::DeleteFileW(wide.c_str());
+}
+
+bool NewFile::Create(const std::string& folder, Error& error) {
+  const char separator = folder.find('\\') != std::string::npos ? '\\' : '/';
+  const std::string stem = folder + (IsSeparator(folder.back()) ? "" : std::string(1, separator)) + ".qmt-backup.";
+  if (Failed(Call::Open, error)) return false;
+  constexpr int Tries = 100;
+  for (int i = 0; i < Tries; ++i) {
+    std::string path = stem + RandomLetters();
+    std::wstring wide;
+    if (!WidePath(path, wide, error)) return false;
+    // The permissions are those that the folder gives its new files.
+    const HANDLE handle = ::CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                                        CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+      const DWORD code = ::GetLastError();
+      if ((code == ERROR_FILE_EXISTS || code == ERROR_ALREADY_EXISTS) && i + 1 < Tries) continue;
+      error = ErrorForCode(code);
+      return false;
+    }
+    path_ = std::move(path);
+    return file_.Adopt(Value(handle), error);
+  }
+  return false;
+}
+
+bool NewFile::PutInPlace(const std::string& name, bool replace, Error& error) {
+  if (file_.IsOpen() && !file_.Close(error)) return false;
+  std::wstring from;
+  std::wstring to;
+  if (!WidePath(path_, from, error) || !WidePath(name, to, error)) return false;
+  if (Failed(Call::Rename, error)) return false;
+  // Without MOVEFILE_REPLACE_EXISTING an entry already there is never
+  // replaced (ERROR_ALREADY_EXISTS); the rename is on the disk when the
+  // call returns.
+  const DWORD flags = MOVEFILE_WRITE_THROUGH | (replace ? MOVEFILE_REPLACE_EXISTING : 0);
+  if (!::MoveFileExW(from.c_str(), to.c_str(), flags)) return SystemFailure(error);
+  placed_ = true;
+  return true;
+}
+
+}  // namespace os

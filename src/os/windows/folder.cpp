@@ -1,0 +1,149 @@
+// Paths and folders on Windows. Both '\' and '/' separate names; a path
+// may begin with a drive ("C:\", or "C:" for that drive's current
+// folder), a share ("\\server\share\") or a device or long-path prefix
+// ("\\?\C:\", "\\?\UNC\server\share\", "\\.\").
+#include <cctype>
+#include <cerrno>
+#include <memory>
+
+#include "os/windows/win32.h"
+
+namespace os {
+
+using faults::Call;
+using namespace windows;
+
+namespace {
+
+// The length of the part of `path` that names no folder of its own: the
+// drive, share or prefix with the separator after it; 0 for none.
+size_t RootLength(std::string_view path) {
+  const auto drive = [&](size_t at) {
+    return path.size() >= at + 2 && std::isalpha(static_cast<unsigned char>(path[at])) && path[at + 1] == ':';
+  };
+  // Past one name and the separator after it, from `at`.
+  const auto pastName = [&](size_t at) {
+    while (at < path.size() && !IsSeparator(path[at])) ++at;
+    return at < path.size() ? at + 1 : at;
+  };
+  if (path.size() >= 2 && IsSeparator(path[0]) && IsSeparator(path[1])) {
+    size_t at = 2;
+    if (path.size() >= 4 && (path[2] == '?' || path[2] == '.') && IsSeparator(path[3])) {
+      at = 4;
+      if (drive(at)) return path.size() > at + 2 && IsSeparator(path[at + 2]) ? at + 3 : at + 2;
+      if (path.size() >= at + 4 && _strnicmp(path.data() + at, "UNC", 3) == 0 && IsSeparator(path[at + 3])) {
+        at += 4;
+      } else {
+        return pastName(at);  // a device, as \\.\pipe\ is
+      }
+    }
+    return pastName(pastName(at));  // server and share
+  }
+  if (drive(0)) return path.size() > 2 && IsSeparator(path[2]) ? 3 : 2;
+  return !path.empty() && IsSeparator(path[0]) ? 1 : 0;
+}
+
+}  // namespace
+
+std::pair<std::string, std::string> SplitPath(const std::string& path) {
+  const size_t root = RootLength(path);
+  const size_t separator = path.find_last_of("\\/");
+  if (separator != std::string::npos && separator >= root) return {path.substr(0, separator), path.substr(separator + 1)};
+  if (root == 0) return {".", path};
+  // "C:name": the name in the current folder of drive C.
+  const std::string folder = path.substr(0, root);
+  return {IsSeparator(folder.back()) ? folder : folder + ".", path.substr(root)};
+}
+
+bool Inspect(const std::string& path, PathInfo& info, Error& error) {
+  info = PathInfo{};
+  std::wstring wide;
+  if (!WidePath(path, wide, error)) return false;
+  if (Failed(Call::Status, error)) return false;
+  // Through links; a folder opens with FILE_FLAG_BACKUP_SEMANTICS.
+  const HANDLE handle = ::CreateFileW(wide.c_str(), FILE_READ_ATTRIBUTES,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                      FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    // Nothing there, or a dangling link: nothing that a rename would meet.
+    const DWORD code = ::GetLastError();
+    if (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND) return true;
+    error = ErrorForCode(code);
+    return false;
+  }
+  FileInfo file;
+  const bool described = Describe(handle, file, error);
+  ::CloseHandle(handle);
+  if (!described) return false;
+  info.exists = true;
+  info.kind = file.kind;
+  info.id = file.id;
+  return true;
+}
+
+bool ForEachEntry(const std::string& folder, const std::function<void(std::string_view)>& entry, Error& error) {
+  std::wstring wide;
+  if (!WidePath(folder, wide, error)) return false;
+  if (!wide.empty() && wide.back() != L'\\' && wide.back() != L'/') wide += L'\\';
+  wide += L'*';
+  if (Failed(Call::Open, error)) return false;
+  WIN32_FIND_DATAW found{};
+  const HANDLE search = ::FindFirstFileExW(wide.c_str(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr,
+                                           FIND_FIRST_EX_LARGE_FETCH);
+  // A drive's root may hold no entry at all, not even "." and "..".
+  if (search == INVALID_HANDLE_VALUE && ::GetLastError() != ERROR_FILE_NOT_FOUND) return SystemFailure(error);
+  const std::unique_ptr<void, BOOL (*)(HANDLE)> closing(search == INVALID_HANDLE_VALUE ? nullptr : search,
+                                                         ::FindClose);
+  bool more = closing != nullptr;
+  for (;;) {
+    if (Failed(Call::FolderRead, error)) return false;
+    if (!more) return true;
+    entry(Utf8(found.cFileName));
+    if (!::FindNextFileW(search, &found)) {
+      if (::GetLastError() != ERROR_NO_MORE_FILES) return SystemFailure(error);
+      more = false;
+    }
+  }
+}
+
+bool MayChangeFolder(const std::string& folder, Error& error) {
+  std::wstring wide;
+  if (!WidePath(folder, wide, error)) return false;
+  if (Failed(Call::Status, error)) return false;
+  // What the folder's access control list lets us do: add a file. (The
+  // read-only attribute of a folder forbids nothing.)
+  const HANDLE handle = ::CreateFileW(wide.c_str(), FILE_ADD_FILE,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                      FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return SystemFailure(error);
+  ::CloseHandle(handle);
+  return true;
+}
+
+bool MayReplace(const std::string& name, Error& error) {
+  std::wstring wide;
+  if (!WidePath(name, wide, error)) return false;
+  if (Failed(Call::Status, error)) return false;
+  // The entry itself: a rename replaces a link, not what it leads to.
+  const DWORD attributes = ::GetFileAttributesW(wide.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    const DWORD code = ::GetLastError();
+    if (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND) return true;
+    error = ErrorForCode(code);
+    return false;
+  }
+  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    error = ErrorFor(EISDIR);
+    return false;
+  }
+  return true;
+}
+
+void SyncFolder(const std::string&) {
+  // Windows keeps no folder to flush: the rename was made with
+  // MOVEFILE_WRITE_THROUGH, on the disk when it returned.
+  Error ignored;
+  (void)Failed(Call::Flush, ignored);
+}
+
+}  // namespace os
