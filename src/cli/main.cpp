@@ -128,6 +128,9 @@ int main(int argc, char** argv) {
   app.formatter(std::make_shared<HelpFormatter>());
   app.set_version_flag("--version", Version, "Print the version and exit");
   app.require_subcommand(1);
+  // Options begin with '-' everywhere: on Windows CLI11 would also take a
+  // word beginning with '/' for one, a path such as /saves/a.sav included.
+  app.allow_windows_style_options(false);
 
   CheckOptions co;
   CLI::App* check = app.add_subcommand("check", "Load each project file and report errors and warnings");
