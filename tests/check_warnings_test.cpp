@@ -10,8 +10,10 @@
 #include <vector>
 
 #include "cli/project_warnings.h"
+#include "os/os.h"
 #include "platform/cp932.h"
 #include "project_test_support.h"
+#include "under_wine.h"
 
 namespace {
 
@@ -193,15 +195,17 @@ TEST(Cp932ScanTest, FindsWhatTheDecoderReplaces) {
 // A sparse file: the text after the zero byte lies far beyond a hole, and
 // is found without reading the hole.
 TEST(TextAfterZeroTest, LooksPastHoles) {
+  if (qmt_test::UnderWine()) GTEST_SKIP() << "Wine tells no holes: the hole of 1 TiB would be read";
   qmt_test::ScratchFolder dir;
   const std::string path = dir.Write("p.qmt", Ok + std::string(1, '\0'));
-  std::filesystem::resize_file(path, uint64_t{1} << 40);
+  constexpr int64_t Size = int64_t{1} << 40;
+  os::File file;
+  os::Error error;
+  ASSERT_TRUE(file.OpenForUpdate(path, error)) << error.reason;
+  ASSERT_TRUE(file.SetSize(Size, error)) << error.reason;
   EXPECT_FALSE(TextAfterZero(path, Ok.size()));
-  {
-    std::ofstream out(path, std::ios::binary | std::ios::in | std::ios::out);
-    out.seekp((std::streamoff{1} << 40) - 1);
-    out.put('x');
-  }
+  ASSERT_TRUE(file.WriteAt(Size - 1, "x", 1, error)) << error.reason;
+  ASSERT_TRUE(file.Close(error)) << error.reason;
   EXPECT_TRUE(TextAfterZero(path, Ok.size()));
   EXPECT_FALSE(TextAfterZero(path, Ok.size() - 1)) << "no zero byte there";
   EXPECT_FALSE(TextAfterZero(dir / "missing.qmt", 0));

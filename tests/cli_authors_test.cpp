@@ -40,11 +40,13 @@ const CliCase Cases[] = {
      .files = {{"p\xff.qmt", "#tab\nP\nF\n1\n#end\n"}}, .status = 1,
      .out = R"({"files": [{"file": "p\udcff.qmt", "loads": true, "diagnostics": []}, {"file": "q\udcfe.qmt", )"
             R"("loads": false, "diagnostics": [{"line": null, "severity": "error", "code": "cannot-open", )"
-            R"("message": "cannot open 'q\udcfe.qmt': No such file or directory"}]}]})" "\n"},
+            R"("message": "cannot open 'q\udcfe.qmt': No such file or directory"}]}]})" "\n",
+     .notOnWindows = NotUtf8},
     {.name = "DiffJsonPathNotUtf8", .args = {"diff", "--json", "o\xe9.sav", "n.sav"},
      .files = {{"o\xe9.sav", "AB"}, {"n.sav", "AC"}}, .status = 1,
      .out = R"({"old": {"path": "o\udce9.sav", "size": 2}, "new": {"path": "n.sav", "size": 2}, )"
-            R"("changes": [{"offset": 1, "old": 66, "new": 67, "flags": []}]})" "\n"},
+            R"("changes": [{"offset": 1, "old": 66, "new": 67, "flags": []}]})" "\n",
+     .notOnWindows = NotUtf8},
     {.name = "CheckJson", .args = {"check", "--json", "w.qmt", "nope.qmt", "b.qmt"},
      .files = {{"w.qmt", Warned}, {"b.qmt", "#tab\n#x\nF\n1\n"}}, .status = 1,
      .out = R"({"files": [{"file": "w.qmt", "loads": true, "diagnostics": [{"line": 6, "severity": "warning", )"
@@ -182,10 +184,10 @@ TEST_F(CliProcessTest, ValuesCarryOneSaveIntoAnother) {
 // --help and --version fail when what they print cannot be written.
 TEST(CliOutputTest, HelpAndVersionFailOnAFullDevice) {
   for (const std::string args : {"--help", "--version", "apply --help", "diff -h"}) {
-    const int status = std::system((std::string(QMT_CLI_PATH) + " " + args + " >/dev/full 2>/dev/null").c_str());
+    const int status = std::system((QmtCommand() + " " + args + " >/dev/full 2>/dev/null").c_str());
     ASSERT_TRUE(WIFEXITED(status)) << args;
     EXPECT_EQ(WEXITSTATUS(status), 1) << args;
-    const int ok = std::system((std::string(QMT_CLI_PATH) + " " + args + " >/dev/null").c_str());
+    const int ok = std::system((QmtCommand() + " " + args + " >/dev/null").c_str());
     EXPECT_EQ(WEXITSTATUS(ok), 0) << args;
   }
 }

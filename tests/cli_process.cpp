@@ -33,13 +33,25 @@ Files Snapshot(const fs::path& dir) {
   return files;
 }
 
+const std::string& WindowsQmt() {
+  static const std::string program = [] {
+    const char* path = std::getenv("QMT_WINDOWS_QMT");
+    return std::string(path ? path : "");
+  }();
+  return program;
+}
+
+std::string QmtCommand() { return WindowsQmt().empty() ? QMT_CLI_PATH : "wine '" + WindowsQmt() + "'"; }
+
 RunResult RunQmt(const fs::path& dir, const std::vector<std::string>& args, const Files& env, const std::string& input) {
   const fs::path outPath = dir.parent_path() / (dir.filename().string() + ".out");
   const fs::path errPath = dir.parent_path() / (dir.filename().string() + ".err");
   const fs::path inPath = dir.parent_path() / (dir.filename().string() + ".in");
   WriteFile(inPath, input);
   std::vector<char*> argv;
-  std::string program = QMT_CLI_PATH;
+  std::string wine = "wine";
+  std::string program = WindowsQmt().empty() ? QMT_CLI_PATH : WindowsQmt();
+  if (!WindowsQmt().empty()) argv.push_back(wine.data());
   argv.push_back(program.data());
   std::vector<std::string> copies = args;
   for (std::string& a : copies) argv.push_back(a.data());
@@ -57,7 +69,7 @@ RunResult RunQmt(const fs::path& dir, const std::vector<std::string>& args, cons
     unsetenv("VERSION_CONTROL");
     unsetenv("SIMPLE_BACKUP_SUFFIX");
     for (const auto& [name, value] : env) setenv(name.c_str(), value.c_str(), 1);
-    execv(argv[0], argv.data());
+    execvp(argv[0], argv.data());
     _exit(127);
   }
   RunResult run;
@@ -75,6 +87,7 @@ RunResult RunQmt(const fs::path& dir, const std::vector<std::string>& args, cons
 
 TEST_P(CliProcessTest, Runs) {
   const CliCase& c = GetParam();
+  if (!WindowsQmt().empty() && !c.notOnWindows.empty()) GTEST_SKIP() << "not on Windows: " << c.notOnWindows;
   for (const auto& [name, bytes] : c.files) WriteFile(dir_ / name, bytes);
   if (c.setup) c.setup(dir_);
   Files expected = Snapshot(dir_);

@@ -50,6 +50,9 @@ struct CliCase {
   std::function<void(const std::filesystem::path&)> setup{};
   Files env{};  // set for qmt; VERSION_CONTROL and SIMPLE_BACKUP_SUFFIX are unset otherwise
   std::string input{};  // standard input
+  // Why the case cannot hold for qmt.exe (a FIFO, /dev/full, a name that is
+  // no UTF-8); empty where it holds on Windows as on Linux.
+  std::string notOnWindows{};
 };
 
 inline void PrintTo(const CliCase& c, std::ostream* os) { *os << c.name; }
@@ -65,7 +68,16 @@ struct RunResult {
   std::string err;
 };
 
-// Runs the built qmt in `dir` with `args`, standard output and error going
+// The qmt.exe that the process tests run through Wine instead of qmt, from
+// the environment's QMT_WINDOWS_QMT; empty for qmt.
+const std::string& WindowsQmt();
+
+// The command that starts qmt or qmt.exe, for a shell.
+std::string QmtCommand();
+// The reason of the cases that give names that are no UTF-8.
+inline const std::string NotUtf8 = "names on Windows are Unicode: a byte that is no UTF-8 cannot be given";
+
+// Runs the built qmt (or WindowsQmt() through Wine) in `dir` with `args`, standard output and error going
 // to files outside that folder; `input` is its standard input.
 RunResult RunQmt(const std::filesystem::path& dir, const std::vector<std::string>& args, const Files& env = {},
                  const std::string& input = "");

@@ -2,12 +2,10 @@
 // A fresh folder for a test's files, removed with everything in it when the
 // test is done, also what the test made unreadable or unwritable.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
-#include <cerrno>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <string>
 #include <string_view>
 
@@ -15,12 +13,26 @@ namespace qmt_test {
 
 class ScratchFolder {
 public:
-  // "<tag>-XXXXXX" in `base`, the system's temporary folder by default.
+  // "<tag>-XXXXXX" in `base`, the system's temporary folder by default,
+  // X being letters or digits that no other folder there has; only its
+  // owner may enter it.
   explicit ScratchFolder(std::string_view tag = "qmt-test",
                          const std::filesystem::path& base = std::filesystem::temp_directory_path()) {
-    std::string pattern = (base / (std::string(tag) + "-XXXXXX")).string();
-    if (::mkdtemp(pattern.data()) == nullptr) ADD_FAILURE() << "mkdtemp " << pattern << ": " << std::strerror(errno);
-    path_ = pattern;
+    namespace fs = std::filesystem;
+    constexpr char Letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    std::random_device random;
+    std::error_code ec;
+    for (int tries = 0; tries < 100; ++tries) {
+      std::string name = std::string(tag) + "-";
+      for (int i = 0; i < 6; ++i) name += Letters[random() % (sizeof Letters - 1)];
+      const fs::path path = base / name;
+      if (fs::create_directory(path, ec)) {
+        fs::permissions(path, fs::perms::owner_all, fs::perm_options::replace, ec);
+        path_ = path.string();
+        return;
+      }
+    }
+    ADD_FAILURE() << "cannot make a folder in " << base.string() << ": " << ec.message();
   }
   ~ScratchFolder() { Remove(); }
   ScratchFolder(const ScratchFolder&) = delete;

@@ -1,0 +1,323 @@
+// The file layer's promises, the same for every implementation: the words
+// of its reasons, how a path splits, what an open refuses and why, offsets
+// past 4 GiB, holes, identity, a new file put in place with or without
+// replacing, and names that are not ASCII or longer than MAX_PATH. Built
+// for Linux and for Windows (run under Wine there); the parts that only
+// one of them has say so.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "os/os.h"
+#include "scratch_folder.h"
+#include "under_wine.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
+namespace {
+
+namespace fs = std::filesystem;
+using qmt_test::ScratchFolder;
+
+// ------------------------------------------------------------- reasons
+
+// The GNU C library's words, wherever the program runs.
+TEST(Reasons, AreTheGnuCLibrarysWords) {
+  const std::pair<int, std::string> cases[] = {
+      {ENOENT, "No such file or directory"}, {EACCES, "Permission denied"}, {EISDIR, "Is a directory"},
+      {EEXIST, "File exists"}, {ENOSPC, "No space left on device"}, {EPIPE, "Broken pipe"},
+      {ENOMEM, "Cannot allocate memory"}, {EBUSY, "Device or resource busy"}, {EINVAL, "Invalid argument"},
+      {EIO, "Input/output error"}, {ENOTDIR, "Not a directory"}, {EFBIG, "File too large"},
+      {ESPIPE, "Illegal seek"}, {EROFS, "Read-only file system"}, {ENAMETOOLONG, "File name too long"},
+      {EPERM, "Operation not permitted"}, {EMFILE, "Too many open files"}, {EXDEV, "Invalid cross-device link"},
+      {EILSEQ, "Invalid or incomplete multibyte or wide character"}, {ENOTEMPTY, "Directory not empty"},
+  };
+  for (const auto& [number, words] : cases) {
+    EXPECT_EQ(os::ReasonFor(number), words) << number;
+    EXPECT_EQ(os::ErrorFor(number).number, number);
+    EXPECT_EQ(os::ErrorFor(number).reason, words);
+  }
+}
+
+// ---------------------------------------------------------------- paths
+
+TEST(SplitPath, GivesTheFolderAndTheLastName) {
+  const std::pair<std::string, std::pair<std::string, std::string>> cases[] = {
+      {"t.sav", {".", "t.sav"}},
+      {"saves/t.sav", {"saves", "t.sav"}},
+      {"/t.sav", {"/", "t.sav"}},
+      {"a/b/", {"a/b", ""}},
+      {"./セーブ.sav", {".", "セーブ.sav"}},
+#ifdef _WIN32
+      // '\' separates as '/' does; a drive, a share or a prefix is kept
+      // whole, with the separator that makes it a root.
+      {"saves\\t.sav", {"saves", "t.sav"}},
+      {"a/b\\t.sav", {"a/b", "t.sav"}},
+      {"C:\\t.sav", {"C:\\", "t.sav"}},
+      {"C:/saves/t.sav", {"C:/saves", "t.sav"}},
+      {"C:t.sav", {"C:.", "t.sav"}},  // in the current folder of drive C
+      {"\\t.sav", {"\\", "t.sav"}},
+      {"\\\\server\\share\\t.sav", {"\\\\server\\share\\", "t.sav"}},
+      {"\\\\server\\share\\saves\\t.sav", {"\\\\server\\share\\saves", "t.sav"}},
+      {"\\\\?\\C:\\t.sav", {"\\\\?\\C:\\", "t.sav"}},
+      {"\\\\?\\UNC\\server\\share\\t.sav", {"\\\\?\\UNC\\server\\share\\", "t.sav"}},
+#else
+      {"saves\\t.sav", {".", "saves\\t.sav"}},  // '\' is a byte of the name
+#endif
+  };
+  for (const auto& [path, split] : cases) EXPECT_EQ(os::SplitPath(path), split) << path;
+}
+
+// ---------------------------------------------------------------- files
+
+class Files : public testing::Test {
+protected:
+  ScratchFolder folder_{"qmt-os-test"};
+  std::string Path(const std::string& name) const { return folder_ / name; }
+};
+
+TEST_F(Files, OpeningRefusesWithTheReasonAsLinuxGivesIt) {
+  folder_.Write("read-only.sav", "AB");
+  fs::permissions(Path("read-only.sav"), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read,
+                  fs::perm_options::replace);
+  fs::create_directory(Path("folder"));
+  struct Case {
+    std::string name;
+    bool update;  // OpenForUpdate, else OpenRegularForReading
+    std::string reason;
+  };
+  const Case cases[] = {
+      {"missing.sav", true, "No such file or directory"},
+      {"missing.sav", false, "No such file or directory"},
+      {"folder", true, "Is a directory"},
+      {"folder", false, "Is a directory"},
+      // nobody may write it: refused also for root and for Windows'
+      // administrators
+      {"read-only.sav", true, "Permission denied"},
+      {"no-folder/t.sav", false, "No such file or directory"},
+  };
+  for (const Case& c : cases) {
+    os::File file;
+    os::Error error;
+    const bool opened = c.update ? file.OpenForUpdate(Path(c.name), error) : file.OpenRegularForReading(Path(c.name), error);
+    EXPECT_FALSE(opened) << c.name;
+    EXPECT_EQ(error.reason, c.reason) << c.name << (c.update ? " for update" : " for reading");
+    EXPECT_FALSE(file.IsOpen());
+  }
+  os::File file;
+  os::Error error;
+  ASSERT_TRUE(file.OpenRegularForReading(Path("read-only.sav"), error)) << error.reason;
+  EXPECT_TRUE(file.Info().readOnly);
+  fs::permissions(Path("read-only.sav"), fs::perms::owner_write, fs::perm_options::add);
+}
+
+// Offsets past 4 GiB, and the holes before them, which the copy of a
+// backup skips (Linux and Windows on NTFS tell where they are; Wine does
+// not).
+TEST_F(Files, WritesPastFourGibibytesLeaveAHoleBefore) {
+  folder_.Write("big.sav", "ABCD");
+  constexpr int64_t Far = (int64_t{5} << 30) + 3;
+  os::File file;
+  os::Error error;
+  ASSERT_TRUE(file.OpenForUpdate(Path("big.sav"), error)) << error.reason;
+  ASSERT_TRUE(file.WriteAt(Far, "Z", 1, error)) << error.reason;
+  char byte = 0;
+  size_t got = 0;
+  ASSERT_TRUE(file.ReadAt(Far, &byte, 1, got, error)) << error.reason;
+  EXPECT_EQ(got, 1u);
+  EXPECT_EQ(byte, 'Z');
+  ASSERT_TRUE(file.ReadAt(Far + 1, &byte, 1, got, error)) << error.reason;
+  EXPECT_EQ(got, 0u) << "past the end";
+
+  int64_t start = -1;
+  int64_t stop = -1;
+  ASSERT_TRUE(file.NextData(0, Far + 1, start, stop, error)) << error.reason;
+  EXPECT_EQ(start, 0);
+  if (qmt_test::UnderWine()) {
+    EXPECT_EQ(stop, Far + 1) << "where no holes are known, all is data";
+  } else {
+    // The data: the 4 bytes at the start and the block of the last one;
+    // nothing in between, and nothing where the asked range ends first.
+    EXPECT_GE(stop, 4);
+    EXPECT_LT(stop, int64_t{1} << 30) << "no hole was left";
+    ASSERT_TRUE(file.NextData(stop, Far + 1, start, stop, error)) << error.reason;
+    EXPECT_GT(start, int64_t{4} << 30);
+    EXPECT_LE(start, Far);
+    EXPECT_EQ(stop, Far + 1);
+    EXPECT_FALSE(file.NextData(int64_t{1} << 30, int64_t{2} << 30, start, stop, error)) << "only a hole there";
+    EXPECT_EQ(error.reason, "");
+  }
+
+  ASSERT_TRUE(file.SetSize(2, error)) << error.reason;
+  ASSERT_TRUE(file.Flush(error)) << error.reason;
+  ASSERT_TRUE(file.Close(error)) << error.reason;
+  EXPECT_EQ(fs::file_size(Path("big.sav")), 2u);
+}
+
+TEST_F(Files, TwoNamesOfOneFileHaveOneIdentity) {
+  folder_.Write("a.sav", "A");
+  folder_.Write("b.sav", "A");
+  fs::create_hard_link(Path("a.sav"), Path("link.sav"));
+  os::PathInfo a;
+  os::PathInfo b;
+  os::PathInfo link;
+  os::PathInfo missing;
+  os::Error error;
+  ASSERT_TRUE(os::Inspect(Path("a.sav"), a, error)) << error.reason;
+  ASSERT_TRUE(os::Inspect(Path("b.sav"), b, error)) << error.reason;
+  ASSERT_TRUE(os::Inspect(Path("link.sav"), link, error)) << error.reason;
+  ASSERT_TRUE(os::Inspect(Path("missing.sav"), missing, error)) << error.reason;
+  EXPECT_TRUE(a.exists);
+  EXPECT_EQ(a.kind, os::Kind::Regular);
+  EXPECT_EQ(a.id, link.id);
+  EXPECT_NE(a.id, b.id);
+  EXPECT_FALSE(missing.exists);
+  os::File open;
+  ASSERT_TRUE(open.OpenForUpdate(Path("link.sav"), error)) << error.reason;
+  EXPECT_EQ(open.Info().id, a.id);
+  os::PathInfo here;
+  ASSERT_TRUE(os::Inspect(folder_.Path(), here, error)) << error.reason;
+  EXPECT_EQ(here.kind, os::Kind::Folder);
+}
+
+// The rename without replacing leaves an entry that is there alone, and
+// the new file stays for another name; a new file never put in place
+// leaves nothing behind.
+TEST_F(Files, NewFileIsPutInPlaceWithOrWithoutReplacing) {
+  folder_.Write("taken", "old");
+  os::Error error;
+  {
+    os::NewFile dropped;
+    ASSERT_TRUE(dropped.Create(folder_.Path(), error)) << error.reason;
+    ASSERT_TRUE(dropped.Contents().WriteAt(0, "x", 1, error)) << error.reason;
+  }
+  os::NewFile file;
+  ASSERT_TRUE(file.Create(folder_.Path(), error)) << error.reason;
+  EXPECT_EQ(os::SplitPath(file.Path()).first, folder_.Path());
+  ASSERT_TRUE(file.Contents().WriteAt(0, "new", 3, error)) << error.reason;
+  ASSERT_TRUE(file.Contents().Flush(error)) << error.reason;
+  EXPECT_FALSE(file.PutInPlace(Path("taken"), false, error));
+  EXPECT_EQ(error.number, EEXIST);
+  EXPECT_EQ(error.reason, "File exists");
+  ASSERT_TRUE(file.PutInPlace(Path("free"), false, error)) << error.reason;
+
+  os::NewFile replacing;
+  ASSERT_TRUE(replacing.Create(folder_.Path(), error)) << error.reason;
+  ASSERT_TRUE(replacing.Contents().WriteAt(0, "newer", 5, error)) << error.reason;
+  ASSERT_TRUE(replacing.PutInPlace(Path("taken"), true, error)) << error.reason;
+
+  std::set<std::string> names;
+  ASSERT_TRUE(os::ForEachEntry(folder_.Path(), [&](std::string_view name) { names.emplace(name); }, error))
+      << error.reason;
+  EXPECT_EQ(names, (std::set<std::string>{".", "..", "free", "taken"}));
+  os::File read;
+  char bytes[8] = {};
+  size_t got = 0;
+  ASSERT_TRUE(read.OpenRegularForReading(Path("taken"), error)) << error.reason;
+  ASSERT_TRUE(read.ReadAt(0, bytes, sizeof bytes, got, error)) << error.reason;
+  EXPECT_EQ(std::string(bytes, got), "newer");
+  EXPECT_TRUE(os::MayReplace(Path("taken"), error)) << error.reason;
+  EXPECT_TRUE(os::MayReplace(Path("nothing"), error)) << error.reason;
+  EXPECT_FALSE(os::MayReplace(folder_.Path(), error));
+  EXPECT_EQ(error.reason, "Is a directory");
+  EXPECT_TRUE(os::MayChangeFolder(folder_.Path(), error)) << error.reason;
+}
+
+// Names in UTF-8, one of them longer than Windows' MAX_PATH (260) with
+// its folder, go through every call and come back as they went in.
+TEST_F(Files, NamesComeBackAsTheyWentIn) {
+  const std::string names[] = {"セーブ データ ｾｰﾌﾞ 1.sav", std::string(250, 'n') + ".sav", "😀"};
+  os::Error error;
+  for (const std::string& name : names) {
+    os::NewFile file;
+    ASSERT_TRUE(file.Create(folder_.Path(), error)) << error.reason;
+    ASSERT_TRUE(file.Contents().WriteAt(0, name.data(), name.size(), error)) << error.reason;
+    ASSERT_TRUE(file.PutInPlace(Path(name), false, error)) << name << ": " << error.reason;
+  }
+  std::set<std::string> found;
+  ASSERT_TRUE(os::ForEachEntry(folder_.Path(), [&](std::string_view name) { found.emplace(name); }, error))
+      << error.reason;
+  for (const std::string& name : names) {
+    EXPECT_TRUE(found.contains(name)) << name;
+    os::File file;
+    ASSERT_TRUE(file.OpenForUpdate(Path(name), error)) << name << ": " << error.reason;
+    EXPECT_EQ(file.Info().size, static_cast<int64_t>(name.size()));
+    os::PathInfo info;
+    ASSERT_TRUE(os::Inspect(Path(name), info, error)) << error.reason;
+    EXPECT_EQ(info.id, file.Info().id);
+  }
+  EXPECT_GT(Path(names[1]).size(), 260u);
+}
+
+#ifdef _WIN32
+// ------------------------------------------------------ Windows' own
+
+std::wstring Wide(const std::string& text) {
+  std::wstring wide(text.size(), L'\0');
+  wide.resize(static_cast<size_t>(::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
+                                                        wide.data(), static_cast<int>(wide.size()))));
+  return wide;
+}
+
+// A file that another program holds open without sharing it is told
+// apart from one we may not open; one we hold for update lets readers in,
+// but no second writer.
+TEST_F(Files, AFileInUseIsToldApart) {
+  folder_.Write("held.sav", "AB");
+  const HANDLE held = ::CreateFileW(Wide(Path("held.sav")).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  os::File file;
+  os::Error error;
+  EXPECT_FALSE(file.OpenForUpdate(Path("held.sav"), error));
+  EXPECT_EQ(error.number, EBUSY);
+  EXPECT_EQ(error.reason, "the file is in use by another program");
+  EXPECT_FALSE(file.OpenRegularForReading(Path("held.sav"), error));
+  EXPECT_EQ(error.reason, "the file is in use by another program");
+  ::CloseHandle(held);
+
+  os::File writer;
+  ASSERT_TRUE(writer.OpenForUpdate(Path("held.sav"), error)) << error.reason;
+  os::File reader;
+  EXPECT_TRUE(reader.OpenRegularForReading(Path("held.sav"), error)) << error.reason;
+  os::File second;
+  EXPECT_FALSE(second.OpenForUpdate(Path("held.sav"), error));
+  EXPECT_EQ(error.reason, "the file is in use by another program");
+}
+
+// '\' and '/' mixed, the long-path prefix \\?\, and the null device.
+TEST_F(Files, WindowsPathFormsOpen) {
+  folder_.Write("t.sav", "AB");
+  std::string backslashed = Path("t.sav");
+  for (char& c : backslashed) {
+    if (c == '/') c = '\\';
+  }
+  wchar_t full[MAX_PATH];
+  ASSERT_GT(::GetFullPathNameW(Wide(backslashed).c_str(), MAX_PATH, full, nullptr), 0u);
+  char narrow[4 * MAX_PATH];
+  ASSERT_GT(::WideCharToMultiByte(CP_UTF8, 0, full, -1, narrow, sizeof narrow, nullptr, nullptr), 0);
+  const std::string prefixed = std::string("\\\\?\\") + narrow;
+  os::Error error;
+  os::PathInfo first;
+  ASSERT_TRUE(os::Inspect(Path("t.sav"), first, error)) << error.reason;
+  for (const std::string& path : {backslashed, prefixed}) {
+    os::File file;
+    ASSERT_TRUE(file.OpenForUpdate(path, error)) << path << ": " << error.reason;
+    EXPECT_EQ(file.Info().id, first.id) << path;
+  }
+  os::File nul;
+  ASSERT_TRUE(nul.OpenForUpdate("NUL", error)) << error.reason;
+  EXPECT_EQ(nul.Info().kind, os::Kind::Device);
+  EXPECT_FALSE(nul.OpenRegularForReading("NUL", error));
+  EXPECT_EQ(error.reason, "not a regular file");
+}
+#endif
+
+}  // namespace

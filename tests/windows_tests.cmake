@@ -1,0 +1,47 @@
+# Tests of the Windows build, run under Wine in a prefix of this build's
+# own (wine/), with one Wine server started before them and stopped after
+# them (the fixture "wine"). GoogleTest is built for Windows from Debian's
+# sources (libgtest-dev).
+set(QMT_GOOGLETEST_SOURCE /usr/src/googletest CACHE PATH "GoogleTest's sources, built for the target")
+set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
+set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+add_subdirectory(${QMT_GOOGLETEST_SOURCE} googletest EXCLUDE_FROM_ALL)
+
+# Names and arguments reach Windows programs through the locale's
+# character set: UTF-8. No display: Wine stays headless.
+set(QMT_WINE_ENVIRONMENT
+  "WINEPREFIX=${PROJECT_BINARY_DIR}/wine" "WINEDEBUG=-all" "LC_ALL=C.UTF-8" "WINEDLLOVERRIDES=mscoree,mshtml=")
+set(QMT_WINE_UNSET "DISPLAY=unset:" "WAYLAND_DISPLAY=unset:")
+
+foreach(step start stop)
+  add_test(NAME windows.wine.${step} COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/wine_session.sh ${step})
+  set_tests_properties(windows.wine.${step} PROPERTIES
+    ENVIRONMENT "${QMT_WINE_ENVIRONMENT}" ENVIRONMENT_MODIFICATION "${QMT_WINE_UNSET}" TIMEOUT 120 LABELS windows)
+endforeach()
+set_tests_properties(windows.wine.start PROPERTIES FIXTURES_SETUP wine)
+set_tests_properties(windows.wine.stop PROPERTIES FIXTURES_CLEANUP wine)
+
+# A test under Wine: `command` with the environment of the prefix and
+# `environment` besides.
+function(qmt_wine_test name)
+  cmake_parse_arguments(T "" "" "COMMAND;ENVIRONMENT" ${ARGN})
+  add_test(NAME ${name} COMMAND ${T_COMMAND})
+  set_tests_properties(${name} PROPERTIES
+    ENVIRONMENT "${QMT_WINE_ENVIRONMENT};${T_ENVIRONMENT}" ENVIRONMENT_MODIFICATION "${QMT_WINE_UNSET}"
+    FIXTURES_REQUIRED wine TIMEOUT 300 LABELS windows)
+endfunction()
+
+# A test program built for Windows, all its cases in one test (each case
+# its own test would start Wine once more for every case).
+function(qmt_add_windows_test name)
+  qmt_wine_test(windows.${name} COMMAND ${name})
+endfunction()
+
+# The process tables of cli_test, built for the build machine, against
+# qmt.exe: each row runs `wine qmt.exe ...` and must give what qmt gives on
+# Linux, byte for byte; rows that cannot hold on Windows say why and are
+# skipped.
+function(qmt_add_windows_cli_tests)
+  qmt_wine_test(windows.cli_test COMMAND ${QMT_HOST_CLI_TEST} "--gtest_filter=*CliProcessTest*:CliOutputTest.*"
+    ENVIRONMENT "QMT_WINDOWS_QMT=$<TARGET_FILE:qmt>")
+endfunction()
