@@ -1,7 +1,7 @@
 #include "cli/backup_name.h"
 
+#include <algorithm>
 #include <cstdlib>
-#include <cstring>
 #include <utility>
 
 #include "cli/shown_text.h"
@@ -84,13 +84,17 @@ bool DefaultBackupControl(BackupControl& control, std::string& error) {
 
 std::string DefaultBackupSuffix() {
   const char* env = std::getenv("SIMPLE_BACKUP_SUFFIX");
-  if (env != nullptr && *env != '\0' && std::strchr(env, '/') == nullptr) return env;
+  const std::string_view suffix = env != nullptr ? env : "";
+  if (!suffix.empty() && std::none_of(suffix.begin(), suffix.end(), os::IsSeparator)) return std::string(suffix);
   return std::string(StandardBackupSuffix);
 }
 
 bool CheckBackupSuffix(std::string_view suffix, std::string& error) {
-  if (!suffix.empty() && suffix.find('/') == std::string_view::npos) return true;
-  error = "--suffix \"" + ShownArgument(suffix) + "\": a suffix must not be empty or hold a '/'";
+  const auto separator = std::find_if(suffix.begin(), suffix.end(), os::IsSeparator);
+  if (!suffix.empty() && separator == suffix.end()) return true;
+  // The separator found: '/', or on Windows '\' as well.
+  error = "--suffix \"" + ShownArgument(suffix) + "\": a suffix must not be empty or hold a '" +
+          (separator == suffix.end() ? '/' : *separator) + "'";
   return false;
 }
 

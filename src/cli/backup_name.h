@@ -22,10 +22,11 @@ bool ParseBackupControl(std::string_view text, BackupControl& control, std::stri
 bool DefaultBackupControl(BackupControl& control, std::string& error);
 
 // The suffix of simple backups without --suffix: SIMPLE_BACKUP_SUFFIX when
-// it is set, not empty and holds no '/', else ".bak".
+// it is set, not empty and holds no separator ('/', on Windows '\' too),
+// else ".bak".
 std::string DefaultBackupSuffix();
 
-// False with `error` for a suffix that is empty or holds a '/'.
+// False with `error` for a suffix that is empty or holds a separator.
 bool CheckBackupSuffix(std::string_view suffix, std::string& error);
 
 // The name of the backup of `path`: `path` and the suffix, or `path`.~N~.

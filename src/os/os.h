@@ -167,6 +167,8 @@ bool MayReplace(const std::string& name, Error& error);
 // for the last step of putting a file in place.
 void SyncFolder(const std::string& folder);
 
+// Whether `c` separates the names of a path: '/', and on Windows '\' too.
+bool IsSeparator(char c);
 // The folder part of `path` ("." for none) and the last name in it.
 std::pair<std::string, std::string> SplitPath(const std::string& path);
 

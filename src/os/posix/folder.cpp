@@ -79,6 +79,8 @@ void SyncFolder(const std::string& folder) {
   ::close(fd);
 }
 
+bool IsSeparator(char c) { return c == '/'; }
+
 std::pair<std::string, std::string> SplitPath(const std::string& path) {
   const size_t slash = path.rfind('/');
   if (slash == std::string::npos) return {".", path};

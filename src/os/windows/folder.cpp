@@ -13,6 +13,8 @@ namespace os {
 using faults::Call;
 using namespace windows;
 
+bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+
 namespace {
 
 // The length of the part of `path` that names no folder of its own: the

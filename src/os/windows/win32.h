@@ -24,9 +24,6 @@ bool SystemFailure(Error& error);
 bool WidePath(const std::string& path, std::wstring& wide, Error& error);
 std::string Utf8(std::wstring_view wide);
 
-// '\' and '/' both separate names.
-inline bool IsSeparator(char c) { return c == '\\' || c == '/'; }
-
 FileId IdOf(const BY_HANDLE_FILE_INFORMATION& info);
 // What an open handle is: its kind, and for a file on a disk its size,
 // identity and read-only attribute.
