@@ -90,6 +90,13 @@ protected:
   const std::filesystem::path dir_ = scratch_.Path();
 };
 
+// Cases of Windows' own (its path forms, NUL): run for qmt.exe only. In
+// their texts %DIR% stands for the case's folder as Windows names it.
+class CliWindowsTest : public CliProcessTest {};
+
+// Runs one case in `dir`.
+void RunCase(const CliCase& c, const std::filesystem::path& dir);
+
 std::string CaseName(const testing::TestParamInfo<CliCase>& info);
 
 }  // namespace qmt_cli_test

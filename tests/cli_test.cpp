@@ -440,9 +440,53 @@ const CliCase ProcessCases[] = {
     {.name = "TargetNotUtf8Written", .args = {"apply", "s.qmt", "slot\xe9.sav", "--set", "0:0=0x21"},
      .files = {{"s.qmt", Small}, {"slot\xe9.sav", Target}}, .after = {{"slot\xe9.sav", "AB!DEFGH"}},
      .notOnWindows = NotUtf8},
+    // names beyond ASCII, in arguments, files, backups and JSON
+    {.name = "UnicodeNames", .args = {"diff", "--json", "セーブ 1.sav", "ｾｰﾌﾞ2.sav"},
+     .files = {{"セーブ 1.sav", "AB"}, {"ｾｰﾌﾞ2.sav", "AC"}}, .status = 1,
+     .out = R"({"old": {"path": "セーブ 1.sav", "size": 2}, "new": {"path": "ｾｰﾌﾞ2.sav", "size": 2}, )"
+            R"("changes": [{"offset": 1, "old": 66, "new": 67, "flags": []}]})" "\n"},
+    {.name = "UnicodeNameBackedUp", .args = {"apply", "s.qmt", "セーブ😀.sav", "--set", "0:0=0x21", "-b"},
+     .files = {{"s.qmt", Small}, {"セーブ😀.sav", Target}},
+     .after = {{"セーブ😀.sav", "AB!DEFGH"}, {"セーブ😀.sav.bak", Target}}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, CliProcessTest, testing::ValuesIn(ProcessCases), CaseName);
+
+// Windows' own: '\' as the separator, a path from the drive, the long-path
+// prefix \\?\, and the null device NUL, which behaves as /dev/null does on
+// Linux.
+const CliCase WindowsCases[] = {
+    {.name = "BackslashPath", .args = {"apply", "s.qmt", ".\\t.sav", "--set", "0:0=0x21", "--backup=numbered"},
+     .files = {{"s.qmt", Small}, {"t.sav", Target}, {"t.sav.~1~", "one"}},
+     .after = {{"t.sav", "AB!DEFGH"}, {"t.sav.~2~", Target}}},
+    {.name = "BackslashPathMissing", .args = {"apply", "s.qmt", "saves\\none.sav", "--all"},
+     .files = {{"s.qmt", Small}}, .status = 1,
+     .err = "qmt: cannot open 'saves\\none.sav' for writing: No such file or directory\n"},
+    {.name = "BackslashPathInJson", .args = {"check", "--json", ".\\nope.qmt"}, .status = 1,
+     .out = R"({"files": [{"file": ".\\nope.qmt", "loads": false, "diagnostics": [{"line": null, "severity": )"
+            R"("error", "code": "cannot-open", "message": "cannot open '.\\nope.qmt': No such file or directory"}]}]})"
+            "\n"},
+    {.name = "DrivePath", .args = {"apply", "s.qmt", "%DIR%\\t.sav", "--set", "0:0=0x21", "-b"},
+     .files = {{"s.qmt", Small}, {"t.sav", Target}}, .after = {{"t.sav", "AB!DEFGH"}, {"t.sav.bak", Target}}},
+    {.name = "DrivePathFolder", .args = {"read", "%DIR%\\s.qmt", "%DIR%\\"}, .files = {{"s.qmt", Small}},
+     .status = 1, .err = "qmt: cannot open '%DIR%\\': Is a directory\n"},
+    {.name = "LongPathPrefix", .args = {"apply", "\\\\?\\%DIR%\\s.qmt", "\\\\?\\%DIR%\\t.sav", "--set", "0:0=0x21", "--backup=t"},
+     .files = {{"s.qmt", Small}, {"t.sav", Target}}, .after = {{"t.sav", "AB!DEFGH"}, {"t.sav.~1~", Target}}},
+    {.name = "NulWritten", .args = {"apply", "s.qmt", "NUL", "--set", "0:0=1", "--grow", "-v"},
+     .files = {{"s.qmt", Small}}, .out = "2 -> 1\n"},
+    {.name = "NulNotRead", .args = {"read", "s.qmt", "NUL"}, .files = {{"s.qmt", Small}}, .status = 1,
+     .err = "qmt: cannot open 'NUL': not a regular file\n"},
+    {.name = "NulNotBackedUp", .args = {"apply", "s.qmt", "NUL", "--all", "--grow", "--dry-run", "--backup"},
+     .files = {{"s.qmt", Small}}, .status = 1,
+     .err = "qmt: NUL: not a regular file; the backup failed, nothing was written\n"},
+    Usage("SuffixWithBackslash", Args({"apply", "s.qmt", "t.sav", "--all", "--suffix=.\\x"}),
+          "qmt: --suffix \".\\x\": a suffix must not be empty or hold a '\\'\n"),
+    {.name = "SuffixFromEnvironmentWithBackslash", .args = {"apply", "s.qmt", "t.sav", "--set", "0:0=0x21", "--backup"},
+     .files = {{"s.qmt", Small}, {"t.sav", Target}}, .after = {{"t.sav", "AB!DEFGH"}, {"t.sav.bak", Target}},
+     .env = {{"SIMPLE_BACKUP_SUFFIX", "\\..\\x"}}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Windows, CliWindowsTest, testing::ValuesIn(WindowsCases), CaseName);
 
 // Sets or clears the append-only attribute; false where the filesystem or
 // the user may not.

@@ -42,6 +42,6 @@ endfunction()
 # Linux, byte for byte; rows that cannot hold on Windows say why and are
 # skipped.
 function(qmt_add_windows_cli_tests)
-  qmt_wine_test(windows.cli_test COMMAND ${QMT_HOST_CLI_TEST} "--gtest_filter=*CliProcessTest*:CliOutputTest.*"
+  qmt_wine_test(windows.cli_test COMMAND ${QMT_HOST_CLI_TEST} "--gtest_filter=*CliProcessTest*:*CliWindowsTest*:CliOutputTest.*"
     ENVIRONMENT "QMT_WINDOWS_QMT=$<TARGET_FILE:qmt>")
 endfunction()
