@@ -8,11 +8,16 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <map>
 #include <set>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "os/faults.h"
 #include "os/os.h"
 #include "scratch_folder.h"
 #include "under_wine.h"
@@ -76,6 +81,11 @@ TEST(SplitPath, GivesTheFolderAndTheLastName) {
 }
 
 // ---------------------------------------------------------------- files
+
+std::string Contents(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
 
 class Files : public testing::Test {
 protected:
@@ -254,6 +264,88 @@ TEST_F(Files, NamesComeBackAsTheyWentIn) {
     EXPECT_EQ(info.id, file.Info().id);
   }
   EXPECT_GT(Path(names[1]).size(), 260u);
+}
+
+// ---------------------------------------------------------------- faults
+
+// Every call counts under its kind as often in one implementation as in
+// the other, so that a fault test failing the n-th call of a kind fails
+// the same step wherever it runs.
+TEST_F(Files, EveryCallCountsUnderItsKindAlike) {
+  using os::faults::Call;
+  folder_.Write("t.sav", "ABCD");
+  os::File file;
+  os::NewFile fresh;
+  os::Error error;
+  int64_t start = 0;
+  int64_t stop = 0;
+  char byte = 0;
+  size_t got = 0;
+  struct Case {
+    const char* what;
+    std::function<bool()> call;
+    std::map<Call, int> counts;
+  };
+  const Case cases[] = {
+      {"OpenForUpdate", [&] { return file.OpenForUpdate(Path("t.sav"), error); }, {{Call::Open, 1}, {Call::Status, 1}}},
+      {"ReadAt", [&] { return file.ReadAt(0, &byte, 1, got, error); }, {{Call::Read, 1}}},
+      {"WriteAt", [&] { return file.WriteAt(0, "x", 1, error); }, {{Call::Write, 1}}},
+      {"SetSize", [&] { return file.SetSize(3, error); }, {{Call::Write, 1}}},
+      {"NextData", [&] { return file.NextData(0, 3, start, stop, error); }, {{Call::Read, 1}}},
+      {"Flush", [&] { return file.Flush(error); }, {{Call::Flush, 1}}},
+      {"Close", [&] { return file.Close(error); }, {{Call::Close, 1}}},
+      {"OpenRegularForReading", [&] { return file.OpenRegularForReading(Path("t.sav"), error); },
+       {{Call::Open, 1}, {Call::Status, 1}}},
+      {"Inspect", [&] {
+         os::PathInfo info;
+         return os::Inspect(Path("t.sav"), info, error);
+       }, {{Call::Status, 1}}},
+      // ".", ".." and t.sav, and the end of the list
+      {"ForEachEntry", [&] { return os::ForEachEntry(folder_.Path(), [](std::string_view) {}, error); },
+       {{Call::Open, 1}, {Call::FolderRead, 4}}},
+      {"MayChangeFolder", [&] { return os::MayChangeFolder(folder_.Path(), error); }, {{Call::Status, 1}}},
+      {"MayReplace", [&] { return os::MayReplace(Path("t.sav"), error); }, {{Call::Status, 1}}},
+      {"SyncFolder", [&] {
+         os::SyncFolder(folder_.Path());
+         return true;
+       }, {{Call::Flush, 1}}},
+      {"NewFile::Create", [&] { return fresh.Create(folder_.Path(), error); }, {{Call::Open, 1}, {Call::Status, 1}}},
+      {"NewFile::PutInPlace", [&] { return fresh.PutInPlace(Path("u.sav"), false, error); },
+       {{Call::Close, 1}, {Call::Rename, 1}}},
+  };
+  for (const Case& c : cases) {
+    os::faults::Count();
+    EXPECT_TRUE(c.call()) << c.what << ": " << error.reason;
+    for (int kind = 0; kind < os::faults::CallKinds; ++kind) {
+      const Call call = static_cast<Call>(kind);
+      const auto expected = c.counts.find(call);
+      EXPECT_EQ(os::faults::Calls(call), expected == c.counts.end() ? 0 : expected->second)
+          << c.what << ": " << os::faults::Name(call);
+    }
+  }
+  os::faults::Off();
+}
+
+// A failure asked for comes back with its reason in the same words, and
+// leaves things as a real one would: the new file stays for another try.
+TEST_F(Files, InjectedFailuresComeBackAsTheSystemWouldGiveThem) {
+  using os::faults::Call;
+  folder_.Write("t.sav", "ABCD");
+  os::Error error;
+  os::File file;
+  ASSERT_TRUE(file.OpenForUpdate(Path("t.sav"), error)) << error.reason;
+  os::faults::Fail(Call::Write, 1, ENOSPC);
+  EXPECT_FALSE(file.WriteAt(0, "x", 1, error));
+  EXPECT_EQ(error.reason, "No space left on device");
+  os::NewFile fresh;
+  ASSERT_TRUE(fresh.Create(folder_.Path(), error)) << error.reason;
+  os::faults::Fail(Call::Rename, 1, EXDEV);
+  EXPECT_FALSE(fresh.PutInPlace(Path("u.sav"), true, error));
+  EXPECT_EQ(error.reason, "Invalid cross-device link");
+  os::faults::Off();
+  EXPECT_TRUE(fresh.PutInPlace(Path("u.sav"), true, error)) << error.reason;
+  ASSERT_TRUE(file.Close(error)) << error.reason;
+  EXPECT_EQ(Contents(Path("t.sav")), "ABCD");
 }
 
 #ifdef _WIN32
