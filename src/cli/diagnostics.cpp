@@ -27,5 +27,6 @@ std::string CannotOpenMessage(const std::string& path, const std::string& reason
 }
 
 std::string WriteErrorMessage(int err) {
-  return err != 0 ? "qmt: write error: " + os::ReasonFor(err) : std::string("qmt: write error");
+  const int number = os::StreamError(err);
+  return number != 0 ? "qmt: write error: " + os::ReasonFor(number) : std::string("qmt: write error");
 }

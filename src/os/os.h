@@ -182,6 +182,12 @@ int64_t FileSizeLimit();
 // Called first in main; false when that fails.
 bool SetUpStandardStreams();
 
+// The error number of a failed write to standard output or error, from
+// `number`, what the C library's stream functions left in errno (0 for
+// none): the same on POSIX; on Windows, whose C run-time leaves 0 or
+// EINVAL for a pipe whose reader is gone, EPIPE for that.
+int StreamError(int number);
+
 // Ignores the signals that a closed output or a file size limit send: the
 // one write that meets either fails instead, and is reported, instead of
 // ending the process in the middle of its work.

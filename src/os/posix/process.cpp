@@ -48,6 +48,8 @@ bool SetUpStandardStreams() {
   return true;
 }
 
+int StreamError(int number) { return number; }
+
 void IgnoreWriteSignals() {
   std::signal(SIGPIPE, SIG_IGN);
   std::signal(SIGXFSZ, SIG_IGN);

@@ -5,8 +5,10 @@
 #include <io.h>
 
 #include <atomic>
+#include <cerrno>
 #include <csignal>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <utility>
 
@@ -75,6 +77,10 @@ bool SetUpStandardStreams() {
   }
   // Bytes as they are: no CR before each LF, no end at a Ctrl+Z.
   for (int fd = 0; fd <= 2; ++fd) ::_setmode(fd, _O_BINARY);
+  // Standard output in blocks of 4096 bytes, as glibc's for a pipe or a
+  // file (msvcrt writes at once), so that a write that fails is met where
+  // it is met on Linux: mostly at the last flush, which keeps its reason.
+  if (!IsConsole(STD_OUTPUT_HANDLE)) std::setvbuf(stdout, nullptr, _IOFBF, 4096);
   // The text is UTF-8; a console shows it as such while qmt runs.
   if (IsConsole(STD_OUTPUT_HANDLE) || IsConsole(STD_ERROR_HANDLE)) {
     const UINT before = ::GetConsoleOutputCP();
@@ -85,6 +91,18 @@ bool SetUpStandardStreams() {
   }
   ::SetConsoleCtrlHandler(OnConsoleEvent, TRUE);
   return true;
+}
+
+int StreamError(int number) {
+  // A write to a pipe whose reader is gone leaves errno 0 (msvcrt counts
+  // it as nothing written) or EINVAL (it has no errno for ERROR_NO_DATA);
+  // the system's error is still at hand, in _doserrno or as the thread's
+  // last error.
+  if (number != 0 && number != EINVAL) return number;
+  for (const DWORD code : {static_cast<DWORD>(_doserrno), ::GetLastError()}) {
+    if (code == ERROR_NO_DATA || code == ERROR_BROKEN_PIPE || code == ERROR_PIPE_NOT_CONNECTED) return EPIPE;
+  }
+  return number;
 }
 
 void IgnoreWriteSignals() {
