@@ -3,8 +3,6 @@
 // short options, and --help and --version on an output that fails.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
 #include <cstdlib>
 #include <string>
 
@@ -181,14 +179,34 @@ TEST_F(CliProcessTest, ValuesCarryOneSaveIntoAnother) {
                       "6 (0x6): 103 -> 0\n");
 }
 
+// A closed output, with SIGPIPE ignored (Windows has none): the failed
+// write is reported in the system's words with status 1, after the writes
+// of an apply are all made.
+TEST_F(CliProcessTest, ClosedOutputIsReportedAsABrokenPipe) {
+  WriteFile(dir_ / "s.qmt", Small);
+  WriteFile(dir_ / "t.sav", Target);
+  const std::pair<std::vector<std::string>, std::string> cases[] = {
+      {{"--version"}, "qmt: write error: Broken pipe\n"},
+      {{"show", "s.qmt"}, "qmt: write error: Broken pipe\n"},
+      {{"read", "s.qmt", "t.sav", "--values"}, "qmt: write error: Broken pipe\n"},
+      {{"apply", "s.qmt", "t.sav", "--set", "0:0=0x21", "-v"}, "qmt: write error: Broken pipe; the write was done\n"},
+  };
+  for (const auto& [args, err] : cases) {
+    const RunResult run = RunQmt(dir_, args, {}, "", Output::ClosedPipe);
+    EXPECT_EQ(run.status, 1) << args[0];
+    EXPECT_EQ(run.err, err);
+  }
+  EXPECT_EQ(ReadFile(dir_ / "t.sav"), "AB!DEFGH");
+}
+
 // --help and --version fail when what they print cannot be written.
-TEST(CliOutputTest, HelpAndVersionFailOnAFullDevice) {
-  for (const std::string args : {"--help", "--version", "apply --help", "diff -h"}) {
-    const int status = std::system((QmtCommand() + " " + args + " >/dev/full 2>/dev/null").c_str());
-    ASSERT_TRUE(WIFEXITED(status)) << args;
-    EXPECT_EQ(WEXITSTATUS(status), 1) << args;
-    const int ok = std::system((QmtCommand() + " " + args + " >/dev/null").c_str());
-    EXPECT_EQ(WEXITSTATUS(ok), 0) << args;
+TEST_F(CliProcessTest, HelpAndVersionFailOnAFullDevice) {
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--help"}, {"--version"}, {"apply", "--help"}, {"diff", "-h"}}) {
+    const RunResult full = RunQmt(dir_, args, {}, "", Output::FullDevice);
+    EXPECT_EQ(full.status, 1) << args[0];
+    EXPECT_EQ(full.err, "qmt: write error: No space left on device\n");
+    EXPECT_EQ(RunQmt(dir_, args).status, 0) << args[0];
   }
 }
 

@@ -1,6 +1,7 @@
 #include "cli_process.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -41,17 +42,128 @@ const std::string& WindowsQmt() {
   return program;
 }
 
-std::string QmtCommand() { return WindowsQmt().empty() ? QMT_CLI_PATH : "wine '" + WindowsQmt() + "'"; }
+namespace {
 
-RunResult RunQmt(const fs::path& dir, const std::vector<std::string>& args, const Files& env, const std::string& input) {
+// What Windows under Wine calls a path of the build machine: drive Z: is
+// its root.
+std::string WindowsPath(const fs::path& path) {
+  std::string windows = "Z:" + path.string();
+  std::replace(windows.begin(), windows.end(), '/', '\\');
+  return windows;
+}
+
+// wine_spawn.exe (QMT_WINDOWS_SPAWN) under Wine, started once and kept up
+// for every case, which starts qmt.exe for each (see its source for why
+// and for the requests it takes).
+class Spawner {
+public:
+  ~Spawner() {
+    if (pid_ <= 0) return;
+    close(to_);
+    std::fclose(from_);
+    waitpid(pid_, nullptr, 0);
+  }
+
+  // The status, or -1 with `why`.
+  int Run(const std::vector<std::string>& fields, std::string& why) {
+    if (pid_ <= 0 && !Start(why)) return -1;
+    std::string request;
+    for (const std::string& field : fields) request += std::to_string(field.size()) + ":" + field;
+    if (write(to_, request.data(), request.size()) != static_cast<ssize_t>(request.size())) {
+      why = "wine_spawn.exe is gone";
+      return -1;
+    }
+    const std::string answer = Line();
+    if (answer.empty() || answer.starts_with("error")) {
+      why = "wine_spawn.exe could not start qmt.exe: " + (answer.empty() ? "no answer" : answer);
+      return -1;
+    }
+    return static_cast<int>(std::stoul(answer));
+  }
+
+private:
+  bool Start(std::string& why) {
+    const char* spawn = std::getenv("QMT_WINDOWS_SPAWN");
+    if (spawn == nullptr) {
+      why = "QMT_WINDOWS_SPAWN is not set";
+      return false;
+    }
+    signal(SIGPIPE, SIG_IGN);  // a helper that is gone fails the write instead
+    // Wine may fail to start a process; nothing has been asked of it yet,
+    // so it is started again.
+    for (int tries = 0; tries < 3; ++tries) {
+      int requests[2];
+      int answers[2];
+      if (pipe2(requests, O_CLOEXEC) != 0 || pipe2(answers, O_CLOEXEC) != 0) break;
+      pid_ = fork();
+      if (pid_ == 0) {
+        const int null = open("/dev/null", O_WRONLY);
+        if (dup2(requests[0], 0) < 0 || dup2(answers[1], 1) < 0 || dup2(null, 2) < 0) _exit(126);
+        execlp("wine", "wine", spawn, static_cast<char*>(nullptr));
+        _exit(127);
+      }
+      close(requests[0]);
+      close(answers[1]);
+      to_ = requests[1];
+      from_ = fdopen(answers[0], "r");
+      if (Line() == "ready") return true;
+      close(to_);
+      std::fclose(from_);
+      waitpid(pid_, nullptr, 0);
+      pid_ = -1;
+    }
+    why = "wine_spawn.exe did not start";
+    return false;
+  }
+
+  std::string Line() {
+    std::string line;
+    for (int c; (c = std::fgetc(from_)) != EOF && c != '\n';) line += static_cast<char>(c);
+    return line;
+  }
+
+  pid_t pid_ = -1;
+  int to_ = -1;
+  std::FILE* from_ = nullptr;
+};
+
+RunResult RunWindowsQmt(const fs::path& dir, const std::vector<std::string>& args, const Files& env,
+                        const fs::path& inPath, const fs::path& outPath, const fs::path& errPath, Output output) {
+  static Spawner spawner;
+  std::vector<std::string> fields = {WindowsPath(WindowsQmt()), WindowsPath(dir), WindowsPath(inPath),
+                                     output == Output::ClosedPipe   ? "|closed"
+                                     : output == Output::FullDevice ? "Z:\\dev\\full"
+                                                                    : WindowsPath(outPath),
+                                     WindowsPath(errPath), std::to_string(2 + env.size()), "VERSION_CONTROL",
+                                     "SIMPLE_BACKUP_SUFFIX"};
+  for (const auto& [name, value] : env) fields.push_back(name + "=" + value);
+  fields.push_back(std::to_string(args.size()));
+  fields.insert(fields.end(), args.begin(), args.end());
+  RunResult run;
+  std::string why;
+  run.status = spawner.Run(fields, why);
+  run.out = ReadFile(outPath);
+  run.err = run.status < 0 ? why : ReadFile(errPath);
+  return run;
+}
+
+}  // namespace
+
+RunResult RunQmt(const fs::path& dir, const std::vector<std::string>& args, const Files& env, const std::string& input,
+                 Output output) {
   const fs::path outPath = dir.parent_path() / (dir.filename().string() + ".out");
   const fs::path errPath = dir.parent_path() / (dir.filename().string() + ".err");
   const fs::path inPath = dir.parent_path() / (dir.filename().string() + ".in");
   WriteFile(inPath, input);
+  if (!WindowsQmt().empty()) {
+    const RunResult run = RunWindowsQmt(dir, args, env, inPath, outPath, errPath, output);
+    fs::remove(outPath);
+    fs::remove(errPath);
+    fs::remove(inPath);
+    return run;
+  }
   std::vector<char*> argv;
-  std::string wine = "wine";
-  std::string program = WindowsQmt().empty() ? QMT_CLI_PATH : WindowsQmt();
-  if (!WindowsQmt().empty()) argv.push_back(wine.data());
+  std::string program = QMT_CLI_PATH;
   argv.push_back(program.data());
   std::vector<std::string> copies = args;
   for (std::string& a : copies) argv.push_back(a.data());
@@ -59,7 +171,13 @@ RunResult RunQmt(const fs::path& dir, const std::vector<std::string>& args, cons
 
   const pid_t pid = fork();
   if (pid == 0) {
-    const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    int out = output == Output::FullDevice ? open("/dev/full", O_WRONLY)
+                                           : open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (int ends[2]; output == Output::ClosedPipe && pipe(ends) == 0) {
+      close(ends[0]);
+      out = ends[1];
+      signal(SIGPIPE, SIG_IGN);
+    }
     const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     const int in = open(inPath.c_str(), O_RDONLY);
     if (out < 0 || err < 0 || in < 0 || chdir(dir.c_str()) != 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0 ||
@@ -69,7 +187,7 @@ RunResult RunQmt(const fs::path& dir, const std::vector<std::string>& args, cons
     unsetenv("VERSION_CONTROL");
     unsetenv("SIMPLE_BACKUP_SUFFIX");
     for (const auto& [name, value] : env) setenv(name.c_str(), value.c_str(), 1);
-    execvp(argv[0], argv.data());
+    execv(argv[0], argv.data());
     _exit(127);
   }
   RunResult run;

@@ -72,15 +72,19 @@ struct RunResult {
 // the environment's QMT_WINDOWS_QMT; empty for qmt.
 const std::string& WindowsQmt();
 
-// The command that starts qmt or qmt.exe, for a shell.
-std::string QmtCommand();
 // The reason of the cases that give names that are no UTF-8.
 inline const std::string NotUtf8 = "names on Windows are Unicode: a byte that is no UTF-8 cannot be given";
 
-// Runs the built qmt (or WindowsQmt() through Wine) in `dir` with `args`, standard output and error going
-// to files outside that folder; `input` is its standard input.
+// Where standard output goes: a file, a pipe whose reader is gone (with
+// SIGPIPE ignored, as Windows has none: the write fails with EPIPE), or a
+// full device (/dev/full, whose writes fail with ENOSPC).
+enum class Output { File, ClosedPipe, FullDevice };
+
+// Runs the built qmt in `dir` with `args`, standard output (a file) and
+// error going to files outside that folder; `input` is its standard input.
+// With WindowsQmt(), runs qmt.exe through Wine instead, in the same way.
 RunResult RunQmt(const std::filesystem::path& dir, const std::vector<std::string>& args, const Files& env = {},
-                 const std::string& input = "");
+                 const std::string& input = "", Output output = Output::File);
 
 // The cases' fixture: TEST_P(CliProcessTest, Runs) runs each case given to
 // INSTANTIATE_TEST_SUITE_P.

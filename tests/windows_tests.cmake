@@ -38,10 +38,13 @@ function(qmt_add_windows_test name)
 endfunction()
 
 # The process tables of cli_test, built for the build machine, against
-# qmt.exe: each row runs `wine qmt.exe ...` and must give what qmt gives on
-# Linux, byte for byte; rows that cannot hold on Windows say why and are
-# skipped.
+# qmt.exe: each row runs qmt.exe under Wine (through wine_spawn.exe, see
+# its source) and must give what qmt gives on Linux, byte for byte; rows
+# that cannot hold on Windows say why and are skipped.
+add_executable(wine_spawn wine_spawn.cpp)
+target_link_libraries(wine_spawn PRIVATE qmt_warnings)
+target_compile_definitions(wine_spawn PRIVATE UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX)
 function(qmt_add_windows_cli_tests)
-  qmt_wine_test(windows.cli_test COMMAND ${QMT_HOST_CLI_TEST} "--gtest_filter=*CliProcessTest*:*CliWindowsTest*:CliOutputTest.*"
-    ENVIRONMENT "QMT_WINDOWS_QMT=$<TARGET_FILE:qmt>")
+  qmt_wine_test(windows.cli_test COMMAND ${QMT_HOST_CLI_TEST} "--gtest_filter=*CliProcessTest*:*CliWindowsTest*"
+    ENVIRONMENT "QMT_WINDOWS_QMT=$<TARGET_FILE:qmt>;QMT_WINDOWS_SPAWN=$<TARGET_FILE:wine_spawn>")
 endfunction()
