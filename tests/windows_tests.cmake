@@ -32,9 +32,14 @@ function(qmt_wine_test name)
 endfunction()
 
 # A test program built for Windows, all its cases in one test (each case
-# its own test would start Wine once more for every case).
+# its own test would start Wine once more for every case), judged by what
+# GoogleTest prints: Wine may end a process that has passed with another
+# status (tests/wine_spawn.cpp says why).
 function(qmt_add_windows_test name)
-  qmt_wine_test(windows.${name} COMMAND ${name})
+  qmt_wine_test(windows.${name} COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/wine_run.sh $<TARGET_FILE:${name}>)
+  set_tests_properties(windows.${name} PROPERTIES
+    PASS_REGULAR_EXPRESSION "\\[  PASSED  \\] [0-9]+ tests?\\."
+    FAIL_REGULAR_EXPRESSION "\\[  FAILED  \\]")
 endfunction()
 
 # The process tables of cli_test, built for the build machine, against

@@ -12,7 +12,14 @@ start)
   # A server that a stopped run left behind is stopped first.
   wineserver -k >"$log" 2>&1 </dev/null || true
   wineserver -p >>"$log" 2>&1 </dev/null
-  wine wineboot --init >>"$log" 2>&1 </dev/null
+  # The prefix is ready when its registry is written; a wineboot that Wine
+  # failed to start is started again.
+  for try in 1 2 3; do
+    wine wineboot --init >>"$log" 2>&1 </dev/null
+    [ -f "$WINEPREFIX/system.reg" ] && exit 0
+  done
+  echo "wine_session.sh: no Wine prefix in $WINEPREFIX (see $log)" >&2
+  exit 1
   ;;
 stop)
   wineserver -k >>"$log" 2>&1 </dev/null || true
