@@ -12,11 +12,12 @@ start)
   # A server that a stopped run left behind is stopped first.
   wineserver -k >"$log" 2>&1 </dev/null || true
   wineserver -p >>"$log" 2>&1 </dev/null
-  # The prefix is ready when its registry is written; a wineboot that Wine
-  # failed to start is started again.
+  # The prefix is ready when it has its system folder (the server keeps its
+  # registry and writes it later); a wineboot that Wine failed to start is
+  # started again.
   for try in 1 2 3; do
     wine wineboot --init >>"$log" 2>&1 </dev/null
-    [ -f "$WINEPREFIX/system.reg" ] && exit 0
+    [ -f "$WINEPREFIX/drive_c/windows/system32/kernel32.dll" ] && exit 0
   done
   echo "wine_session.sh: no Wine prefix in $WINEPREFIX (see $log)" >&2
   exit 1
