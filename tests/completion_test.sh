@@ -82,6 +82,20 @@ offers "$QMT apply 'my p.qmt' save.sav -p " @0 0 Items @1 1 ｱｲﾃﾑ
 offers "$QMT apply my\\ p.qmt save.sav -p " @0 0 Items @1 1 ｱｲﾃﾑ
 offers "$QMT apply \"my p.qmt\" save.sav -p " @0 0 Items @1 1 ｱｲﾃﾑ
 offers "$QMT diff --project p.qmt a.sav b.sav --old 1 --set " "0:0=" "Items/Potion=" "0:1=" "Items/Key\\ found=" "1:0=" "ｱｲﾃﾑ/薬="
+# Names of at most 1 KiB of UTF-8 are offered, longer ones by number only:
+# a page name of 1,024 bytes; a flag of 342 ｱ, 342 bytes in the project and
+# 1,026 once decoded; one of 341 ｱ and "f", 1,024; a page name of 1,025.
+p1024=$(printf 'p%.0s' {1..1024})
+a341=$(printf 'ｱ%.0s' {1..341})
+{
+    printf '#tab\n%s\n' "$p1024"
+    printf '\xb1%.0s' {1..342}
+    printf '\n1\n'
+    printf '\xb1%.0s' {1..341}
+    printf 'f\n2\n#tab\n%s\nf\n3\n#end\n' "${p1024}q"
+} >long.qmt
+offers "$QMT apply long.qmt save.sav --set " "0:0=" "0:1=" "$p1024/${a341}f=" "1:0="
+offers "$QMT apply long.qmt save.sav --page " @0 0 "$p1024" @1 1
 # No project, or one that does not load: nothing, and no message.
 offers "$QMT apply broken.qmt save.sav --set "
 offers "$QMT apply --set "
