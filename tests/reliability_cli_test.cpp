@@ -780,12 +780,21 @@ TEST_P(CliCost, PeakMemoryStaysWithinTheBound) {
 const std::string EmptyDocHead = "#title\nT\n#tab\nP\nf\n1\n#doc\n";
 const std::string EmptyDocTail = "#eodoc\n#end\n";
 
+// The end of a page: `count` flags and the project's end.
+std::string FlagsAndEnd(int count) {
+  std::string text;
+  for (int f = 0; f < count; ++f) text += "f" + std::to_string(f) + "\n" + std::to_string(f) + "\n";
+  return text + "#end\n";
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Projects, CliCost,
     testing::Values(
         CostCase{"HugePageNameAndMistypedSet", "#tab\n", "PPPPPPPP", "\nf\n1\n#end\n",
                  {"apply", "PROJECT", "TARGET", "--set", "Pages/f=1"}, 2},
         CostCase{"HugePageNameShown", "#tab\n", "\xB1\x1b", "\nf\n1\n#end\n", {"show", "PROJECT"}, 0},
+        CostCase{"HugePageNameCompleted", "#tab\n", "\xB1", "\n" + FlagsAndEnd(16),
+                 {"complete-refs", "flags", "PROJECT"}, 0},
         CostCase{"EmptyDocLinesCheck", EmptyDocHead, "\n", EmptyDocTail, {"check", "PROJECT"}, 0},
         CostCase{"EmptyDocLinesDryRun", EmptyDocHead, "\n", EmptyDocTail,
                  {"apply", "--dry-run", "--all", "PROJECT", "TARGET"}, 0},
