@@ -149,7 +149,7 @@ struct QmtStart {
   bool fullOutput = false;     // standard output /dev/full
   int closed = -1;             // a standard descriptor closed when qmt starts
   int ontoFd = -1;             // a standard descriptor opened on `onto` for reading and writing (1<>FILE)
-  std::string onto;
+  std::string onto = "";
 };
 
 // Runs qmt with `args`, its standard output and error kept outside the
