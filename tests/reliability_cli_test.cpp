@@ -148,6 +148,8 @@ struct QmtStart {
   bool discardOutput = false;  // standard output /dev/null
   bool fullOutput = false;     // standard output /dev/full
   int closed = -1;             // a standard descriptor closed when qmt starts
+  int ontoFd = -1;             // a standard descriptor opened on `onto` for reading and writing (1<>FILE)
+  std::string onto = "";
 };
 
 // Runs qmt with `args`, its standard output and error kept outside the
@@ -182,6 +184,10 @@ QmtRun RunQmt(const std::vector<std::string>& args, const QmtStart& start = {}) 
         }
         if (err < 0 || output < 0 || ::dup2(output, 1) < 0 || ::dup2(err, 2) < 0) return 120;
         if (start.closed >= 0) ::close(start.closed);
+        if (start.ontoFd >= 0) {
+          const int onto = ::open(start.onto.c_str(), O_RDWR);
+          if (onto < 0 || ::dup2(onto, start.ontoFd) < 0) return 124;
+        }
         if (start.asNobody && !BecomeNobody()) return 121;
         for (int s : {SIGPIPE, SIGXFSZ, SIGINT, SIGTERM, SIGHUP}) ::signal(s, SIG_DFL);
         if (start.fileSizeLimit) {
@@ -487,6 +493,123 @@ INSTANTIATE_TEST_SUITE_P(
                     ClosedStreamCase{"VerboseWithOutputClosed", 1, {"--verbose"}, false, false, true}),
     [](const testing::TestParamInfo<ClosedStreamCase>& info) { return std::string(info.param.name); });
 
+// A standard stream that is the target (1<>save): what qmt prints there
+// would land in the save, so qmt refuses, with a message where standard
+// error is elsewhere and silently where it is the target too.
+TEST(CliStreamOnTarget, RefusedBeforeAnythingLandsInTheSave) {
+  const struct {
+    int fd;
+    std::vector<std::string> options;
+    std::string err;
+  } cases[] = {
+      {1, {"--dry-run"}, ": the target is standard output\n"},
+      {1, {"--verbose"}, ": the target is standard output\n"},
+      {2, {"--set", "9:9=1"}, ""},  // the unknown flag's message would go into the save
+      {2, {}, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.fd) + " " + (c.options.empty() ? "" : c.options[0]));
+    ScratchFolder folder;
+    const std::string project = folder / "p.qmt";
+    const std::string target = folder / "save.sav";
+    ASSERT_TRUE(WriteBytes(project, Project));
+    ASSERT_TRUE(WriteBytes(target, Original));
+    std::vector<std::string> args = {"apply", project, target, "--all"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    const Picture before = Take(folder.Path());
+
+    const QmtRun run = RunQmt(args, {.ontoFd = c.fd, .onto = target});
+
+    ASSERT_TRUE(run.child.exited) << run.child.Describe();
+    EXPECT_EQ(run.child.status, 1);
+    EXPECT_EQ(run.err, c.err.empty() ? "" : "qmt: " + target + c.err);
+    const Picture after = Take(folder.Path());
+    EXPECT_EQ(after, before) << Differences(before, after);
+  }
+}
+
+// A dry run makes every check that the apply makes before its first write,
+// with the same message and status; neither changes anything.
+struct ParityCase {
+  const char* name;
+  std::function<std::string(ScratchFolder&)> prepare;  // returns TARGET
+  std::vector<std::string> options;
+  std::string err;  // what both print, TARGET standing for the target's path
+  QmtStart start = {};
+  bool needsRoot = false;
+};
+
+void PrintTo(const ParityCase& c, std::ostream* os) { *os << c.name; }
+
+std::string Save(ScratchFolder& folder, const std::string& name = "save.sav", mode_t mode = 0644) {
+  EXPECT_TRUE(WriteBytes(folder / name, Original, mode));
+  EXPECT_EQ(::chmod((folder / name).c_str(), mode), 0);
+  return folder / name;
+}
+
+const std::string LongName(252, 's');  // with ".bak", one past NAME_MAX
+
+const ParityCase ParityCases[] = {
+    {"BackupNameTooLong", [](ScratchFolder& f) { return Save(f, LongName); }, {"--backup=simple", "--set", "0:0=1"},
+     "qmt: TARGET.bak: File name too long; the backup failed, nothing was written\n"},
+    {"FolderAtTheBackupName",
+     [](ScratchFolder& f) {
+       EXPECT_EQ(::mkdir((f / "save.sav.bak").c_str(), 0755), 0);
+       return Save(f);
+     },
+     {"--backup=simple", "--set", "0:0=1"}, "qmt: TARGET.bak: Is a directory; the backup failed, nothing was written\n"},
+    // In a folder like /tmp, another user's backup may not be replaced.
+    {"BackupOfAnotherUserInAStickyFolder",
+     [](ScratchFolder& f) {
+       EXPECT_EQ(::chmod(f.Path().c_str(), 01777), 0);
+       EXPECT_TRUE(WriteBytes(f / "save.sav.bak", "root's backup"));
+       return Save(f, "save.sav", 0666);
+     },
+     {"--backup=simple", "--set", "0:0=1"}, "qmt: TARGET.bak: Operation not permitted; the backup failed, nothing was written\n",
+     {.asNobody = true}, true},
+    {"FileSizeLimitBelowAnOffset", [](ScratchFolder& f) { return Save(f); }, {"--grow", "--set", "2:0=1"},
+     "qmt: TARGET: flag 2:0 \"P2/far\" at offset 1000000 (0xf4240) lies at or beyond the file size limit (4096 "
+     "bytes)\n",
+     {.fileSizeLimit = 4096}},
+    {"BackupOverTheFileSizeLimit",
+     [](ScratchFolder& f) {
+       EXPECT_TRUE(WriteBytes(f / "save.sav", std::string(64 << 10, 'A')));
+       return f / "save.sav";
+     },
+     {"--backup=simple", "--set", "0:0=1"}, "qmt: TARGET.bak: File too large; the backup failed, nothing was written\n",
+     {.fileSizeLimit = 4096}},
+};
+
+class CliDryRunParity : public testing::TestWithParam<ParityCase> {};
+
+TEST_P(CliDryRunParity, DryRunRefusesWhatTheApplyRefuses) {
+  const ParityCase& c = GetParam();
+  if (c.needsRoot && ::geteuid() != 0) GTEST_SKIP() << "needs root";
+  const std::unique_ptr<ScratchFolder> folder = FolderOpenToAll("qmt-parity");
+  const std::string project = *folder / "p.qmt";
+  ASSERT_TRUE(WriteBytes(project, Project));
+  const std::string target = c.prepare(*folder);
+  std::string expected = c.err;
+  expected.replace(expected.find("TARGET"), 6, target);
+  const Picture before = Take(folder->Path());
+  for (bool dryRun : {true, false}) {
+    SCOPED_TRACE(dryRun ? "dry run" : "apply");
+    std::vector<std::string> args = {"apply", project, target};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    if (dryRun) args.push_back("--dry-run");
+    const QmtRun run = RunQmt(args, c.start);
+    ASSERT_TRUE(run.child.exited) << run.child.Describe();
+    EXPECT_EQ(run.child.status, 1);
+    EXPECT_EQ(run.err, expected);
+    EXPECT_EQ(run.out, "");
+    const Picture after = Take(folder->Path());
+    EXPECT_EQ(after, before) << Differences(before, after);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Apply, CliDryRunParity, testing::ValuesIn(ParityCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // Output into a full device: reported with the system's reason where the
 // flush at the end meets it, and with none where a write before it failed
 // (no reason is made up), with the command's failure status.
@@ -657,12 +780,21 @@ TEST_P(CliCost, PeakMemoryStaysWithinTheBound) {
 const std::string EmptyDocHead = "#title\nT\n#tab\nP\nf\n1\n#doc\n";
 const std::string EmptyDocTail = "#eodoc\n#end\n";
 
+// The end of a page: `count` flags and the project's end.
+std::string FlagsAndEnd(int count) {
+  std::string text;
+  for (int f = 0; f < count; ++f) text += "f" + std::to_string(f) + "\n" + std::to_string(f) + "\n";
+  return text + "#end\n";
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Projects, CliCost,
     testing::Values(
         CostCase{"HugePageNameAndMistypedSet", "#tab\n", "PPPPPPPP", "\nf\n1\n#end\n",
                  {"apply", "PROJECT", "TARGET", "--set", "Pages/f=1"}, 2},
         CostCase{"HugePageNameShown", "#tab\n", "\xB1\x1b", "\nf\n1\n#end\n", {"show", "PROJECT"}, 0},
+        CostCase{"HugePageNameCompleted", "#tab\n", "\xB1", "\n" + FlagsAndEnd(16),
+                 {"complete-refs", "flags", "PROJECT"}, 0},
         CostCase{"EmptyDocLinesCheck", EmptyDocHead, "\n", EmptyDocTail, {"check", "PROJECT"}, 0},
         CostCase{"EmptyDocLinesDryRun", EmptyDocHead, "\n", EmptyDocTail,
                  {"apply", "--dry-run", "--all", "PROJECT", "TARGET"}, 0},

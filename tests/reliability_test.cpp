@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "fake_window.h"
 #include "patcher/patcher.h"
 #include "project/tables.h"
 #include "reliability_support.h"
@@ -22,23 +23,14 @@
 namespace reliability {
 namespace {
 
-class TestWindow : public PatcherWindow {
+// Page 0, flag 1 selected; the dialog confirms its path.
+class TestWindow : public FakeWindow {
 public:
-  std::string path;
-  std::string dialogPath;
-  int page = 0;
-  int flag = 1;
-  std::vector<std::string> errors;
-
-  std::string TargetPath() override { return path; }
-  void SetTargetPath(const std::string& p) override { path = p; }
-  bool ShowOpenDialog(const std::string&, int, std::string& chosen) override {
-    chosen = dialogPath;
-    return true;
+  TestWindow() {
+    page = 0;
+    flag = 1;
+    dialogConfirms = true;
   }
-  int SelectedPage() override { return page; }
-  int SelectedFlag() override { return flag; }
-  void ShowError(const std::string& message) override { errors.push_back(message); }
 };
 
 using Writes = std::vector<std::pair<int32_t, unsigned char>>;  // offset, byte

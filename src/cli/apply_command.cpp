@@ -68,6 +68,18 @@ bool OpenTarget(const std::string& path, os::File& target, os::Error& error) {
   return false;
 }
 
+// Whether standard output or error is the target `id`: what qmt prints
+// there would land in the save. Refused, with a message unless standard
+// error is the target too.
+bool StreamIsTarget(const os::FileId& id, const std::string& shownTarget) {
+  const std::string streams = os::StandardStreamOn(id);
+  if (streams.empty()) return false;
+  if (streams.find("standard error") == std::string::npos) {
+    PrintError("qmt: " + shownTarget + ": the target is " + streams);
+  }
+  return true;
+}
+
 // Prints "offset old -> new" for each write; writes nothing.
 int DryRun(const WritePlan& plan, const ByteWriter& writer) {
   std::string out;
@@ -156,6 +168,13 @@ int ReadValuesFile(const std::string& path, const ProjectView& project, std::vec
 }  // namespace
 
 int RunApply(const ApplyOptions& o) {
+  const std::string shownTarget = ShownPath(o.target);
+  os::PathInfo there;
+  os::Error e;
+  // Before anything is printed, also a message.
+  if (os::Inspect(o.target, there, e) && there.exists && StreamIsTarget(there.id, shownTarget)) {
+    return ExitFileError;
+  }
   std::vector<SetRequest> sets;
   std::string error;
   if (!ParseSetArguments(o.sets, sets, error)) {
@@ -176,16 +195,12 @@ int RunApply(const ApplyOptions& o) {
 
   // Everything up to the first write is the same for a dry run.
   os::IgnoreWriteSignals();
-  const std::string shownTarget = ShownPath(o.target);
   os::File target;
-  os::Error e;
   if (!OpenTarget(o.target, target, e)) {
     PrintError("qmt: cannot open " + QuotedPath(o.target) + " for writing: " + e.reason);
     return ExitFileError;
   }
-  if (const std::string stream = target.StandardStreamOnIt(); !stream.empty()) {
-    // What qmt prints there would land in the save.
-    PrintError("qmt: " + shownTarget + ": the target is " + stream);
+  if (StreamIsTarget(target.Info().id, shownTarget)) {
     return ExitFileError;
   }
   if (!AllWritable(project, plan, shownTarget, target.Info().size, o.grow)) {

@@ -67,6 +67,11 @@ bool CheckBackup(const std::string& path, const os::File& target, const std::str
     error = ShownPath(path) + ": not a regular file";
     return false;
   }
+  if (target.Info().size > os::FileSizeLimit()) {
+    // The copy could not be written whole (ulimit -f).
+    error = Reason(name, os::ErrorFor(EFBIG));
+    return false;
+  }
   os::Error e;
   os::PathInfo there;
   // Through any link: a hard link is the same file, a symbolic one leads to it.

@@ -11,12 +11,21 @@
 
 namespace {
 
+// The longest name offered, in bytes of UTF-8. Nobody types a longer one,
+// and offering every name made a 32 MiB page name with 16 flags cost 324 MiB
+// and 1.5 GiB of output, which the completion then had to read.
+constexpr size_t LongestOffered = 1024;
+
 // A name as the completion offers it: decoded, or nothing for a name that
-// is empty or holds a tab or another control character (it could not be
-// typed back).
+// is empty, longer than LongestOffered, or holds a tab or another control
+// character (it could not be typed back). Every byte of code page 932
+// decodes to at least one byte of UTF-8, so a name with more bytes than
+// that is left out before it is decoded.
 std::string Offered(std::string_view bytes) {
+  if (bytes.size() > LongestOffered) return {};
   std::string name = Cp932ToUtf8(bytes);
-  return name.find('\t') != std::string::npos || HoldsControl(name) ? std::string() : name;
+  if (name.size() > LongestOffered || name.find('\t') != std::string::npos || HoldsControl(name)) return {};
+  return name;
 }
 
 void Line(const std::string& text) {

@@ -2,17 +2,22 @@
 
 #include <array>
 #include <utility>
+#include <vector>
 
 namespace os::faults {
 namespace {
 
+struct Rule {
+  Call call;
+  int nth;
+  int error;
+  bool later;
+};
+
 struct Plan {
   bool on = false;
   std::array<int, CallKinds> calls{};
-  Call failing = Call::Open;
-  int nth = 0;  // 0: nothing fails
-  int error = 0;
-  bool later = false;
+  std::vector<Rule> rules;
   Call before = Call::Open;
   int beforeNth = 0;
   std::function<void()> action;
@@ -36,14 +41,12 @@ void Count() {
 int Calls(Call call) { return plan.calls[static_cast<size_t>(call)]; }
 
 void Fail(Call call, int nth, int error, bool later) {
-  Count();
-  plan.failing = call;
-  plan.nth = nth;
-  plan.error = error;
-  plan.later = later;
+  plan.on = true;
+  plan.rules.push_back({call, nth, error, later});
 }
 
 void Before(Call call, int nth, std::function<void()> action) {
+  plan.on = true;
   plan.before = call;
   plan.beforeNth = nth;
   plan.action = std::move(action);
@@ -55,12 +58,13 @@ int Injected(Call call) {
   if (!plan.on) return 0;
   const int n = ++plan.calls[static_cast<size_t>(call)];
   if (plan.action && call == plan.before && n == plan.beforeNth) {
-    const std::function<void()> action = std::move(plan.action);
-    plan.action = nullptr;
+    const std::function<void()> action = std::exchange(plan.action, nullptr);
     action();
   }
-  if (plan.nth == 0 || call != plan.failing) return 0;
-  return n == plan.nth || (plan.later && n > plan.nth) ? plan.error : 0;
+  for (const Rule& rule : plan.rules) {
+    if (rule.call == call && (n == rule.nth || (rule.later && n > rule.nth))) return rule.error;
+  }
+  return 0;
 }
 
 }  // namespace os::faults

@@ -26,10 +26,11 @@ const char* Name(Call call);
 
 // Starts counting from 0, failing nothing.
 void Count();
-// How many calls of `call` were made since Count or Fail.
+// How many calls of `call` were made since Count.
 int Calls(Call call);
-// Starts counting from 0 and fails the `nth` call (from 1) of `call` with
-// `error`; with `later`, every call of that kind after it too.
+// From now on until Count or Off, fails the `nth` call (from 1) of `call`
+// since Count with `error`; with `later`, every call of that kind after it
+// too. Where two such rules meet one call, the first one given decides.
 void Fail(Call call, int nth, int error, bool later = false);
 // Runs `action` just before the `nth` call of `call` reaches the system
 // (to change the world under a running command at an exact point).

@@ -104,10 +104,6 @@ public:
   // be set at all.
   bool CopyPermissionsFrom(const File& from, Error& error);
 
-  // Whether standard output or standard error is this file: "standard
-  // output", "standard error", or empty.
-  std::string StandardStreamOnIt() const;
-
 private:
   friend class NewFile;
   // Takes the open `handle` and what it is; false, closing it, when that
@@ -175,6 +171,10 @@ std::pair<std::string, std::string> SplitPath(const std::string& path);
 // The largest size that this process may give a file (ulimit -f), or
 // INT64_MAX.
 int64_t FileSizeLimit();
+
+// Which of standard output and standard error is the file `id`, if any:
+// "standard output", "standard error", both joined by "and", or empty.
+std::string StandardStreamOn(const FileId& id);
 
 // Makes the standard streams ready: a closed one is opened on the null
 // device (for the other direction, so that its use still fails), so that

@@ -22,14 +22,6 @@ Error ErrorFor(int number) { return {number, ReasonFor(number)}; }
 
 namespace posix {
 
-bool Failed(Call call, Error& error) {
-  if (const int injected = faults::Injected(call)) {
-    error = ErrorFor(injected);
-    return true;
-  }
-  return false;
-}
-
 bool SystemFailure(Error& error) {
   error = ErrorFor(errno);
   return false;
@@ -56,10 +48,9 @@ int OpenPath(const std::string& path, int flags, Error& error) {
     error = {EINVAL, ZeroByteInName};
     return -1;
   }
-  if (Failed(Call::Open, error)) return -1;
   int fd;
   do {
-    fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NOCTTY);
+    fd = Sys(Call::Open, [&] { return ::open(path.c_str(), flags | O_CLOEXEC | O_NOCTTY); });
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) SystemFailure(error);
   return fd;
@@ -103,7 +94,8 @@ bool File::Adopt(intptr_t handle, Error& error) {
   handle_ = handle;
   const int fd = Fd(handle);
   struct stat st {};
-  if (Failed(Call::Status, error) || (::fstat(fd, &st) != 0 && !SystemFailure(error))) {
+  if (Sys(Call::Status, [&] { return ::fstat(fd, &st); }) != 0) {
+    SystemFailure(error);
     Error ignored;
     Close(ignored);
     return false;
@@ -179,10 +171,9 @@ void File::OpenStandardInput() {
 
 bool File::ReadAt(int64_t offset, void* buffer, size_t size, size_t& got, Error& error) const {
   got = 0;
-  if (Failed(Call::Read, error)) return false;
   ssize_t n;
   do {
-    n = ::pread(Fd(handle_), buffer, size, static_cast<off_t>(offset));
+    n = Sys(Call::Read, [&] { return ::pread(Fd(handle_), buffer, size, static_cast<off_t>(offset)); });
   } while (n < 0 && errno == EINTR);
   if (n < 0) return SystemFailure(error);
   got = static_cast<size_t>(n);
@@ -191,10 +182,9 @@ bool File::ReadAt(int64_t offset, void* buffer, size_t size, size_t& got, Error&
 
 bool File::Read(void* buffer, size_t size, size_t& got, Error& error) {
   got = 0;
-  if (Failed(Call::Read, error)) return false;
   ssize_t n;
   do {
-    n = ::read(Fd(handle_), buffer, size);
+    n = Sys(Call::Read, [&] { return ::read(Fd(handle_), buffer, size); });
   } while (n < 0 && errno == EINTR);
   if (n < 0) return SystemFailure(error);
   got = static_cast<size_t>(n);
@@ -202,10 +192,9 @@ bool File::Read(void* buffer, size_t size, size_t& got, Error& error) {
 }
 
 bool File::WriteAt(int64_t offset, const void* data, size_t size, Error& error) {
-  if (Failed(Call::Write, error)) return false;
   const char* p = static_cast<const char*>(data);
   while (size > 0) {
-    const ssize_t n = ::pwrite(Fd(handle_), p, size, static_cast<off_t>(offset));
+    const ssize_t n = Sys(Call::Write, [&] { return ::pwrite(Fd(handle_), p, size, static_cast<off_t>(offset)); });
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return SystemFailure(error);
     if (n == 0) {
@@ -220,19 +209,18 @@ bool File::WriteAt(int64_t offset, const void* data, size_t size, Error& error) 
 }
 
 bool File::SetSize(int64_t size, Error& error) {
-  if (Failed(Call::Write, error)) return false;
   int result;
   do {
-    result = ::ftruncate(Fd(handle_), static_cast<off_t>(size));
+    result = Sys(Call::Write, [&] { return ::ftruncate(Fd(handle_), static_cast<off_t>(size)); });
   } while (result != 0 && errno == EINTR);
   return result == 0 || SystemFailure(error);
 }
 
 bool File::NextData(int64_t from, int64_t end, int64_t& start, int64_t& stop, Error& error) const {
   if (from >= end) return false;
-  if (Failed(Call::Read, error)) return false;
-  off_t data = ::lseek(Fd(handle_), static_cast<off_t>(from), SEEK_DATA);
+  off_t data = Sys(Call::Read, [&] { return ::lseek(Fd(handle_), static_cast<off_t>(from), SEEK_DATA); });
   if (data < 0 && errno == ENXIO) return false;  // nothing but a hole to the end
+  if (data < 0 && errno != EINVAL) return SystemFailure(error);
   if (data < 0) data = static_cast<off_t>(from);  // no holes known here
   if (data >= end) return false;
   off_t hole = ::lseek(Fd(handle_), data, SEEK_HOLE);
@@ -243,9 +231,10 @@ bool File::NextData(int64_t from, int64_t end, int64_t& start, int64_t& stop, Er
 }
 
 bool File::Flush(Error& error) {
-  if (Failed(Call::Flush, error)) return false;
   // A file that cannot be synced (a device, a pipe) keeps nothing to carry.
-  if (::fsync(Fd(handle_)) != 0 && errno != EINVAL && errno != EROFS) return SystemFailure(error);
+  if (Sys(Call::Flush, [&] { return ::fsync(Fd(handle_)); }) != 0 && errno != EINVAL && errno != EROFS) {
+    return SystemFailure(error);
+  }
   return true;
 }
 
@@ -253,22 +242,25 @@ bool File::Close(Error& error) {
   if (handle_ < 0) return true;
   const int fd = Fd(std::exchange(handle_, -1));
   if (std::exchange(standard_, false)) return true;
-  const bool injected = Failed(Call::Close, error);
+  const int injected = faults::Injected(Call::Close);
   // The descriptor is gone after close, also when it reports a failure.
-  if (::close(fd) != 0 && errno != EINTR && !injected) return SystemFailure(error);
-  return !injected;
+  if (::close(fd) != 0 && errno != EINTR && injected == 0) return SystemFailure(error);
+  if (injected == 0) return true;
+  error = ErrorFor(injected);
+  return false;
 }
 
-std::string File::StandardStreamOnIt() const {
+std::string StandardStreamOn(const FileId& id) {
   constexpr struct {
     int fd;
     const char* name;
   } Streams[] = {{STDOUT_FILENO, "standard output"}, {STDERR_FILENO, "standard error"}};
+  std::string streams;
   for (const auto& s : Streams) {
     struct stat st {};
-    if (::fstat(s.fd, &st) == 0 && IdOf(st) == info_.id) return s.name;
+    if (::fstat(s.fd, &st) == 0 && IdOf(st) == id) streams += (streams.empty() ? "" : " and ") + std::string(s.name);
   }
-  return "";
+  return streams;
 }
 
 NewFile::~NewFile() {
@@ -279,8 +271,7 @@ NewFile::~NewFile() {
 
 bool NewFile::Create(const std::string& folder, Error& error) {
   std::string path = folder + "/.qmt-backup.XXXXXX";
-  if (Failed(Call::Open, error)) return false;
-  const int fd = ::mkostemp(path.data(), O_CLOEXEC);
+  const int fd = Sys(Call::Open, [&] { return ::mkostemp(path.data(), O_CLOEXEC); });
   if (fd < 0) return SystemFailure(error);
   path_ = std::move(path);
   return file_.Adopt(fd, error);
@@ -289,18 +280,15 @@ bool NewFile::Create(const std::string& folder, Error& error) {
 bool NewFile::PutInPlace(const std::string& name, bool replace, Error& error) {
   if (file_.IsOpen() && !file_.Close(error)) return false;
   if (replace) {
-    if (Failed(Call::Rename, error)) return false;
-    if (::rename(path_.c_str(), name.c_str()) != 0) return SystemFailure(error);
-  } else {
-    if (Failed(Call::Rename, error)) return false;
-    if (::renameat2(AT_FDCWD, path_.c_str(), AT_FDCWD, name.c_str(), RENAME_NOREPLACE) != 0) {
-      // File systems without the no-replace rename (some network ones) can
-      // still link a name that must not exist yet.
-      if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return SystemFailure(error);
-      if (Failed(Call::Link, error)) return false;
-      if (::link(path_.c_str(), name.c_str()) != 0) return SystemFailure(error);
-      ::unlink(path_.c_str());
-    }
+    if (Sys(Call::Rename, [&] { return ::rename(path_.c_str(), name.c_str()); }) != 0) return SystemFailure(error);
+  } else if (Sys(Call::Rename, [&] {
+               return ::renameat2(AT_FDCWD, path_.c_str(), AT_FDCWD, name.c_str(), RENAME_NOREPLACE);
+             }) != 0) {
+    // File systems without the no-replace rename (some network ones) can
+    // still link a name that must not exist yet.
+    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return SystemFailure(error);
+    if (Sys(Call::Link, [&] { return ::link(path_.c_str(), name.c_str()); }) != 0) return SystemFailure(error);
+    ::unlink(path_.c_str());
   }
   placed_ = true;
   return true;

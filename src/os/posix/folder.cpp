@@ -16,9 +16,8 @@ using namespace posix;
 
 bool Inspect(const std::string& path, PathInfo& info, Error& error) {
   info = PathInfo{};
-  if (Failed(Call::Status, error)) return false;
   struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) {
+  if (Sys(Call::Status, [&] { return ::stat(path.c_str(), &st); }) != 0) {
     // Nothing there, or a dangling link: nothing that a rename would meet.
     return errno == ENOENT || SystemFailure(error);
   }
@@ -32,34 +31,36 @@ bool Inspect(const std::string& path, PathInfo& info, Error& error) {
 }
 
 bool ForEachEntry(const std::string& folder, const std::function<void(std::string_view)>& entry, Error& error) {
-  if (Failed(Call::Open, error)) return false;
-  const std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder.c_str()), ::closedir);
+  errno = faults::Injected(Call::Open);
+  const std::unique_ptr<DIR, int (*)(DIR*)> dir(errno == 0 ? ::opendir(folder.c_str()) : nullptr, ::closedir);
   if (!dir) return SystemFailure(error);
   for (;;) {
-    if (Failed(Call::FolderRead, error)) return false;
-    errno = 0;
-    const dirent* e = ::readdir(dir.get());
+    errno = faults::Injected(Call::FolderRead);
+    const dirent* e = errno == 0 ? ::readdir(dir.get()) : nullptr;
     if (e == nullptr) return errno == 0 || SystemFailure(error);
     entry(e->d_name);
   }
 }
 
 bool MayChangeFolder(const std::string& folder, Error& error) {
-  if (Failed(Call::Status, error)) return false;
-  return ::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) == 0 || SystemFailure(error);
+  return Sys(Call::Status, [&] { return ::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS); }) == 0 ||
+         SystemFailure(error);
 }
 
 bool MayReplace(const std::string& name, Error& error) {
-  if (Failed(Call::Status, error)) return false;
   struct stat entry {};
   // The entry itself: a rename replaces a link, not what it leads to.
-  if (::lstat(name.c_str(), &entry) != 0) return errno == ENOENT || SystemFailure(error);
+  if (Sys(Call::Status, [&] { return ::lstat(name.c_str(), &entry); }) != 0) {
+    return errno == ENOENT || SystemFailure(error);
+  }
   if (S_ISDIR(entry.st_mode)) {
     error = ErrorFor(EISDIR);
     return false;
   }
   struct stat folder {};
-  if (::stat(SplitPath(name).first.c_str(), &folder) != 0) return SystemFailure(error);
+  if (Sys(Call::Status, [&] { return ::stat(SplitPath(name).first.c_str(), &folder); }) != 0) {
+    return SystemFailure(error);
+  }
   // In a folder with the sticky bit (/tmp), only the entry's owner, the
   // folder's owner and root may replace an entry.
   const uid_t me = ::geteuid();
@@ -71,11 +72,9 @@ bool MayReplace(const std::string& name, Error& error) {
 }
 
 void SyncFolder(const std::string& folder) {
-  Error ignored;
-  if (Failed(Call::Flush, ignored)) return;
   const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return;
-  ::fsync(fd);
+  Sys(Call::Flush, [&] { return ::fsync(fd); });
   ::close(fd);
 }
 

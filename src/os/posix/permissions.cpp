@@ -30,8 +30,7 @@ bool Copied(std::string_view name) { return !name.starts_with("security."); }
 bool AttributeNames(int fd, std::vector<char>& names, Error& error) {
   names.clear();
   for (;;) {
-    if (Failed(Call::Attributes, error)) return false;
-    const ssize_t size = ::flistxattr(fd, nullptr, 0);
+    const ssize_t size = Sys(Call::Attributes, [&] { return ::flistxattr(fd, nullptr, 0); });
     if (size < 0) return errno == ENOTSUP || SystemFailure(error);
     names.resize(static_cast<size_t>(size));
     const ssize_t got = ::flistxattr(fd, names.data(), names.size());
@@ -45,8 +44,6 @@ bool AttributeNames(int fd, std::vector<char>& names, Error& error) {
 
 // Copies one attribute; false when it cannot be read or set.
 bool CopyAttribute(int from, int to, const char* name) {
-  Error ignored;
-  if (Failed(Call::Attributes, ignored)) return false;
   for (;;) {
     const ssize_t size = ::fgetxattr(from, name, nullptr, 0);
     if (size < 0) return errno == ENODATA;  // gone meanwhile: nothing to copy
@@ -54,7 +51,7 @@ bool CopyAttribute(int from, int to, const char* name) {
     const ssize_t got = ::fgetxattr(from, name, value.data(), value.size());
     if (got < 0 && errno == ERANGE) continue;
     if (got < 0) return false;
-    return ::fsetxattr(to, name, value.data(), static_cast<size_t>(got), 0) == 0;
+    return Sys(Call::Attributes, [&] { return ::fsetxattr(to, name, value.data(), static_cast<size_t>(got), 0); }) == 0;
   }
 }
 
@@ -64,29 +61,25 @@ bool File::CopyPermissionsFrom(const File& from, Error& error) {
   const int in = Fd(from.handle_);
   const int out = Fd(handle_);
   struct stat st {};
-  if (Failed(Call::Status, error) || (::fstat(in, &st) != 0 && !SystemFailure(error))) return false;
+  if (Sys(Call::Status, [&] { return ::fstat(in, &st); }) != 0) return SystemFailure(error);
   mode_t mode = st.st_mode & 07777;
-  Error ignored;
-  if (Failed(Call::Attributes, ignored) || ::fchown(out, st.st_uid, st.st_gid) != 0) {
+  if (Sys(Call::Attributes, [&] { return ::fchown(out, st.st_uid, st.st_gid); }) != 0) {
     // The group alone where allowed; without the owner, no special bits.
-    if (!Failed(Call::Attributes, ignored)) (void)::fchown(out, static_cast<uid_t>(-1), st.st_gid);
+    Sys(Call::Attributes, [&] { return ::fchown(out, static_cast<uid_t>(-1), st.st_gid); });
     mode &= 0777;
   }
-  if (Failed(Call::Attributes, error) || (::fchmod(out, mode) != 0 && !SystemFailure(error))) return false;
+  if (Sys(Call::Attributes, [&] { return ::fchmod(out, mode); }) != 0) return SystemFailure(error);
   // After the permission bits: an access control list sets them again as it
   // has them.
-  bool whole = true;
+  Error ignored;
   std::vector<char> names;
-  if (!AttributeNames(in, names, ignored)) {
-    whole = false;
-  }
+  bool whole = AttributeNames(in, names, ignored);
   for (size_t at = 0; at < names.size(); at += std::char_traits<char>::length(names.data() + at) + 1) {
     const char* name = names.data() + at;
     if (Copied(name) && !CopyAttribute(in, out, name)) whole = false;
   }
   if (whole) return true;
-  if (Failed(Call::Attributes, error) || (::fchmod(out, mode & 0700) != 0 && !SystemFailure(error))) return false;
-  return true;
+  return Sys(Call::Attributes, [&] { return ::fchmod(out, mode & 0700); }) == 0 || SystemFailure(error);
 }
 
 }  // namespace os

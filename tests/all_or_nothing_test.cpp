@@ -1,0 +1,383 @@
+// Every failure point of a write: each run of a scenario is made once to
+// count the calls of the file layer, kind by kind, then once more for each
+// of those calls, failing it alone. After every run the promise must hold:
+// - qmt apply: status 0 means the target holds the new bytes and a
+//   requested backup the old target; any other status means the target is
+//   byte for byte as before;
+// - the window: a failure is reported, and only flag offsets changed (the
+//   window never reads the target, so it cannot put bytes back);
+// - older backups are unchanged, and no file is left but a complete backup,
+//   never more readable than the target.
+// Everything runs in this process, through the layer's fault switch.
+#include <sys/stat.h>
+#include <sys/xattr.h>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <map>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "cli/commands.h"
+#include "fake_window.h"
+#include "os/faults.h"
+#include "project/tables.h"
+#include "scratch_folder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using os::faults::Call;
+using qmt_test::ScratchFolder;
+
+const std::string Original = "0123456789abcdef";
+const std::string TargetName = "save.sav";
+using Writes = std::vector<std::pair<int32_t, unsigned char>>;  // offset, byte
+
+// Two pages of three flags inside the target.
+const std::string Project = "#tab\nP0\na\n1\nb\n3\nc\n5\n#tab\nP1\nd\n7\ne\n9\nf\n11\n#end\n";
+const std::vector<std::string> SetAll = {"0:0=0x41", "0:1=0x42", "0:2=0x43", "1:0=0x44", "1:1=0x45", "1:2=0x46"};
+const Writes AllWrites = {{1, 0x41}, {3, 0x42}, {5, 0x43}, {7, 0x44}, {9, 0x45}, {11, 0x46}};
+// Two flags inside, two past the end of the target.
+const std::string GrowProject = "#tab\nP\na\n1\nb\n20\nc\n3\nd\n30\n#end\n";
+
+std::string Patched(std::string bytes, const Writes& writes) {
+  for (auto [offset, value] : writes) {
+    if (static_cast<size_t>(offset) >= bytes.size()) bytes.resize(static_cast<size_t>(offset) + 1, '\0');
+    bytes[static_cast<size_t>(offset)] = static_cast<char>(value);
+  }
+  return bytes;
+}
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// A fault that every run of a scenario meets: the system it runs on.
+struct Rule {
+  Call call;
+  int nth;
+  int error;
+};
+
+struct Scenario {
+  const char* name;
+  std::map<std::string, std::string> files;  // beside the target, which holds Original
+  Writes writes;                             // what a whole run writes
+  std::string backup;                        // the backup a whole run makes, if any
+  // Runs the command in `folder`; 0 when it succeeded, else its status.
+  // `messages` receives what it reported.
+  std::function<int(const ScratchFolder& folder, std::string& messages)> run;
+  bool window = false;
+  std::vector<Rule> system;
+};
+
+void PrintTo(const Scenario& s, std::ostream* os) { *os << s.name; }
+
+// qmt apply with `options` (PROJECT and TARGET filled in), its standard
+// error kept.
+std::function<int(const ScratchFolder&, std::string&)> Apply(ApplyOptions options) {
+  return [options](const ScratchFolder& folder, std::string& messages) {
+    ApplyOptions o = options;
+    o.project = folder / "p.qmt";
+    o.target = folder / TargetName;
+    if (o.withValues) o.valuesFile = folder / o.valuesFile;
+    testing::internal::CaptureStderr();
+    const int status = RunApply(o);
+    messages = testing::internal::GetCapturedStderr();
+    return status;
+  };
+}
+
+ApplyOptions SetOptions(BackupControl backup = BackupControl::None) {
+  ApplyOptions o;
+  o.sets = SetAll;
+  o.backup = backup;
+  o.suffix = ".bak";
+  return o;
+}
+
+// The window's tables: the project's two pages with the values of
+// AllWrites; page 0, flag 1 selected.
+std::function<int(const ScratchFolder&, std::string&)> Window(void (*command)()) {
+  return [command](const ScratchFolder& folder, std::string& messages) {
+    ClearFlagValues();
+    FreePageLists();
+    CreatePageLists();
+    for (size_t i = 0; i < AllWrites.size(); ++i) {
+      const int page = i < 3 ? 0 : 1;
+      if (i % 3 == 0) PageNames->Add("page");
+      const int flag = FlagNames[page]->Add("flag");
+      FlagOffsets[page][flag] = AllWrites[i].first;
+      FlagValues[page][flag] = AllWrites[i].second;
+    }
+    FakeWindow window;
+    window.path = folder / TargetName;
+    window.page = 0;
+    window.flag = 1;
+    SetPatcherWindow(&window);
+    command();
+    SetPatcherWindow(nullptr);
+    for (const std::string& e : window.errors) messages += e + "\n";
+    return window.errors.empty() ? 0 : 1;
+  };
+}
+
+ApplyOptions GrowOptions() {
+  ApplyOptions o;
+  o.all = true;
+  o.grow = true;
+  o.sets = {"0:0=0x61", "0:1=0x62", "0:2=0x63", "0:3=0x64"};
+  o.backup = BackupControl::Simple;
+  o.suffix = ".bak";
+  return o;
+}
+
+ApplyOptions ValuesOptions() {
+  ApplyOptions o;
+  o.withValues = true;
+  o.valuesFile = "v.txt";
+  return o;
+}
+
+const std::string Older = "an older backup";
+
+const Scenario Scenarios[] = {
+    {"Apply", {{"p.qmt", Project}}, AllWrites, "", Apply(SetOptions())},
+    {"NumberedBackupBesideAnOlderOne",
+     {{"p.qmt", Project}, {TargetName + ".~1~", Older}},
+     AllWrites,
+     TargetName + ".~2~",
+     Apply(SetOptions(BackupControl::Numbered))},
+    // A file system without the rename that refuses to replace: the backup
+    // is linked into place instead.
+    {"NumberedBackupByLink",
+     {{"p.qmt", Project}, {TargetName + ".~1~", Older}},
+     AllWrites,
+     TargetName + ".~2~",
+     Apply(SetOptions(BackupControl::Numbered)),
+     false,
+     {{Call::Rename, 1, EINVAL}}},
+    {"SimpleBackupReplacingAnOlderOne",
+     {{"p.qmt", Project}, {TargetName + ".bak", Older}},
+     AllWrites,
+     TargetName + ".bak",
+     Apply(SetOptions(BackupControl::Simple))},
+    {"GrowWithBackup",
+     {{"p.qmt", GrowProject}},
+     {{1, 0x61}, {20, 0x62}, {3, 0x63}, {30, 0x64}},
+     TargetName + ".bak",
+     Apply(GrowOptions())},
+    {"ValuesFile", {{"p.qmt", Project}, {"v.txt", "0:0=0x41\n# two\n1:2=70\n"}}, {{1, 0x41}, {11, 0x46}}, "",
+     Apply(ValuesOptions())},
+    {"WindowSelectedFlag", {}, {{3, 0x42}}, "", Window(WriteSelectedFlagCommand), true},
+    {"WindowSelectedPage", {}, {{1, 0x41}, {3, 0x42}, {5, 0x43}}, "", Window(WriteSelectedPageCommand), true},
+    {"WindowAllPages", {}, AllWrites, "", Window(WriteAllPagesCommand), true},
+};
+
+// The error each kind of call fails with.
+int ErrorOf(Call call) {
+  switch (call) {
+    case Call::Open: return EACCES;
+    case Call::Write: return ENOSPC;
+    case Call::Attributes: return EPERM;
+    default: return EIO;
+  }
+}
+
+// Sets the scenario's files up in a fresh folder.
+void Prepare(const Scenario& s, const ScratchFolder& folder) {
+  folder.Write(TargetName, Original);
+  for (const auto& [name, bytes] : s.files) folder.Write(name, bytes);
+  ::chmod((folder / TargetName).c_str(), 0640);
+}
+
+// Checks the promise after one run; `failed` tells which kind of call was
+// made to fail, if any.
+void CheckPromise(const Scenario& s, const ScratchFolder& folder, int status, const std::string& messages,
+                  std::optional<Call> failed) {
+  const std::string target = ReadAll(folder / TargetName);
+  const std::string written = Patched(Original, s.writes);
+  if (status == 0) {
+    EXPECT_EQ(target, written) << messages;
+  } else if (s.window) {
+    // Only flag offsets changed, each to its flag's value; never longer.
+    ASSERT_EQ(target.size(), Original.size()) << messages;
+    for (size_t i = 0; i < target.size(); ++i) {
+      if (target[i] != Original[i]) EXPECT_EQ(target[i], written[i]) << "byte " << i << ": " << messages;
+    }
+  } else {
+    EXPECT_EQ(target, Original) << messages;
+  }
+  if (failed && s.window) EXPECT_NE(status, 0) << "a failure went unreported";
+  // A list of backups cut short could hide the one that the next number
+  // would replace.
+  if (failed == Call::FolderRead) EXPECT_NE(status, 0) << "a failed folder read was taken for its end";
+  if (status != 0) EXPECT_NE(messages, "") << "a failure went unreported";
+
+  struct stat targetStatus {};
+  ASSERT_EQ(::stat((folder / TargetName).c_str(), &targetStatus), 0);
+  for (const auto& entry : fs::directory_iterator(folder.Path())) {
+    const std::string name = entry.path().filename().string();
+    const std::string bytes = ReadAll(entry.path().string());
+    if (name == TargetName) continue;
+    if (name == s.backup) {
+      // A complete backup, or the older one it was to replace.
+      const auto older = s.files.find(name);
+      if (status == 0 || older == s.files.end() || bytes != older->second) {
+        EXPECT_EQ(bytes, Original) << name << " is no complete backup: " << messages;
+        struct stat st {};
+        ASSERT_EQ(::stat(entry.path().c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777 & ~targetStatus.st_mode, 0u) << name << " is more open than the target";
+      }
+      continue;
+    }
+    const auto before = s.files.find(name);
+    ASSERT_NE(before, s.files.end()) << name << " was left behind: " << messages;
+    EXPECT_EQ(bytes, before->second) << name << " changed: " << messages;
+  }
+  if (status == 0 && !s.backup.empty()) {
+    EXPECT_TRUE(fs::exists(folder / s.backup)) << "no backup: " << messages;
+  }
+}
+
+class AllOrNothing : public testing::TestWithParam<Scenario> {};
+
+TEST_P(AllOrNothing, EveryFailurePointKeepsThePromise) {
+  const Scenario& s = GetParam();
+  const auto meetTheSystem = [&] {
+    for (const Rule& r : s.system) os::faults::Fail(r.call, r.nth, r.error);
+  };
+  std::vector<int> counts(os::faults::CallKinds);
+  {
+    ScratchFolder folder("qmt-faults");
+    Prepare(s, folder);
+    os::faults::Count();
+    meetTheSystem();
+    std::string messages;
+    const int status = s.run(folder, messages);
+    for (int k = 0; k < os::faults::CallKinds; ++k) counts[k] = os::faults::Calls(static_cast<Call>(k));
+    os::faults::Off();
+    ASSERT_EQ(status, 0) << messages;
+    CheckPromise(s, folder, status, messages, std::nullopt);
+  }
+  int points = 0;
+  std::string perKind;
+  for (int k = 0; k < os::faults::CallKinds; ++k) {
+    const Call call = static_cast<Call>(k);
+    if (counts[k] > 0) perKind += std::string(perKind.empty() ? "" : ", ") + os::faults::Name(call) + " " +
+                                  std::to_string(counts[k]);
+    for (int n = 1; n <= counts[k]; ++n) {
+      SCOPED_TRACE(std::string(os::faults::Name(call)) + " call " + std::to_string(n) + " fails");
+      ScratchFolder folder("qmt-faults");
+      Prepare(s, folder);
+      os::faults::Count();
+      meetTheSystem();
+      os::faults::Fail(call, n, ErrorOf(call));
+      std::string messages;
+      const int status = s.run(folder, messages);
+      os::faults::Off();
+      CheckPromise(s, folder, status, messages, call);
+      ++points;
+    }
+  }
+  RecordProperty("failure_points", points);
+  RecordProperty("calls", perKind);
+  std::printf("%s: %d failure points (%s)\n", s.name, points, perKind.c_str());
+}
+
+INSTANTIATE_TEST_SUITE_P(Writes, AllOrNothing, testing::ValuesIn(Scenarios),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Two numbered backups at once: both find no backup and choose ~1~, and
+// the other one puts its ~1~ in place first, just before ours. Ours must
+// not replace it, but take the next number.
+TEST(NumberedBackupRace, TheSecondTakesTheNextNumber) {
+  ScratchFolder folder("qmt-faults");
+  folder.Write(TargetName, Original);
+  folder.Write("p.qmt", Project);
+  const std::string theirs = "the other run's backup";
+  os::faults::Count();
+  os::faults::Before(Call::Rename, 1, [&] { folder.Write(TargetName + ".~1~", theirs); });
+  std::string messages;
+  const int status = Apply(SetOptions(BackupControl::Numbered))(folder, messages);
+  os::faults::Off();
+  EXPECT_EQ(status, 0) << messages;
+  EXPECT_EQ(ReadAll(folder / (TargetName + ".~1~")), theirs);
+  EXPECT_EQ(ReadAll(folder / (TargetName + ".~2~")), Original);
+  EXPECT_EQ(ReadAll(folder / TargetName), Patched(Original, AllWrites));
+}
+
+// An access control list in the system's form: the owner may read and
+// write, the user nobody nothing, everyone else read.
+std::string AclDenyingNobody() {
+  std::string acl;
+  const auto add = [&](uint32_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i) acl += static_cast<char>((v >> (8 * i)) & 0xFF);
+  };
+  constexpr uint32_t Undefined = 0xFFFFFFFF;
+  add(2, 4);  // version
+  const uint32_t entries[][3] = {{0x01, 6, Undefined}, {0x02, 0, 65534}, {0x04, 4, Undefined},
+                                 {0x10, 4, Undefined}, {0x20, 4, Undefined}};
+  for (const auto& e : entries) {
+    add(e[0], 2);
+    add(e[1], 2);
+    add(e[2], 4);
+  }
+  return acl;
+}
+
+const char* const AclName = "system.posix_acl_access";
+
+std::string Attribute(const std::string& path, const char* name) {
+  char value[256];
+  const ssize_t n = ::getxattr(path.c_str(), name, value, sizeof value);
+  return n < 0 ? "<none>" : std::string(value, static_cast<size_t>(n));
+}
+
+// The backup keeps the target's access control list and attributes, so that
+// a user whom the target shuts out cannot read the old bytes either; where
+// they cannot be copied, only the owner may read the backup.
+TEST(BackupPermissions, AccessControlListAndAttributesComeAlong) {
+  ScratchFolder folder("qmt-faults");
+  const std::string target = folder.Write(TargetName, Original);
+  folder.Write("p.qmt", Project);
+  const std::string acl = AclDenyingNobody();
+  if (::setxattr(target.c_str(), AclName, acl.data(), acl.size(), 0) != 0 ||
+      ::setxattr(target.c_str(), "user.note", "kept", 4, 0) != 0) {
+    GTEST_SKIP() << "no access control lists or user attributes here: " << std::strerror(errno);
+  }
+  std::string messages;
+  ASSERT_EQ(Apply(SetOptions(BackupControl::Simple))(folder, messages), 0) << messages;
+  const std::string backup = folder / (TargetName + ".bak");
+  EXPECT_EQ(ReadAll(backup), Original);
+  EXPECT_EQ(Attribute(backup, AclName), acl);
+  EXPECT_EQ(Attribute(backup, "user.note"), "kept");
+
+  // The owner, the permission bits and the list of attributes come before
+  // each attribute; fail each attribute's copy in turn.
+  for (int nth = 4; nth <= 5; ++nth) {
+    SCOPED_TRACE("attribute call " + std::to_string(nth) + " fails");
+    ::unlink(backup.c_str());
+    os::faults::Count();
+    os::faults::Fail(Call::Attributes, nth, EPERM);
+    ASSERT_EQ(Apply(SetOptions(BackupControl::Simple))(folder, messages), 0) << messages;
+    os::faults::Off();
+    struct stat st {};
+    ASSERT_EQ(::stat(backup.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 077, 0u) << "a backup more open than its target";
+  }
+}
+
+}  // namespace
