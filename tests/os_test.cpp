@@ -304,7 +304,8 @@ TEST_F(Files, EveryCallCountsUnderItsKindAlike) {
       {"ForEachEntry", [&] { return os::ForEachEntry(folder_.Path(), [](std::string_view) {}, error); },
        {{Call::Open, 1}, {Call::FolderRead, 4}}},
       {"MayChangeFolder", [&] { return os::MayChangeFolder(folder_.Path(), error); }, {{Call::Status, 1}}},
-      {"MayReplace", [&] { return os::MayReplace(Path("t.sav"), error); }, {{Call::Status, 1}}},
+      // the entry, and its folder (for the sticky bit on Linux)
+      {"MayReplace", [&] { return os::MayReplace(Path("t.sav"), error); }, {{Call::Status, 2}}},
       {"SyncFolder", [&] {
          os::SyncFolder(folder_.Path());
          return true;

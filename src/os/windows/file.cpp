@@ -15,14 +15,6 @@ using faults::Call;
 
 namespace windows {
 
-bool Failed(Call call, Error& error) {
-  if (const int injected = faults::Injected(call)) {
-    error = ErrorFor(injected);
-    return true;
-  }
-  return false;
-}
-
 bool WidePath(const std::string& path, std::wstring& wide, Error& error) {
   if (path.find('\0') != std::string::npos) {
     error = {EINVAL, "the name holds a zero byte"};
@@ -43,6 +35,7 @@ bool WidePath(const std::string& path, std::wstring& wide, Error& error) {
   // setting; the prefix needs a full path with '\' only.
   constexpr size_t Short = MAX_PATH - 12;
   if (wide.size() < Short || wide.starts_with(L"\\\\?\\")) return true;
+  injectedError = 0;
   const DWORD need = ::GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
   if (need == 0) return SystemFailure(error);
   std::wstring full(need, L'\0');
@@ -72,19 +65,19 @@ FileId IdOf(const BY_HANDLE_FILE_INFORMATION& info) {
   return {info.dwVolumeSerialNumber, (uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow};
 }
 
-bool Describe(HANDLE handle, FileInfo& info, Error& error) {
+bool Describe(HANDLE handle, FileInfo& info) {
   info = FileInfo{};
   const DWORD type = ::GetFileType(handle);
   if (type == FILE_TYPE_DISK) {
     BY_HANDLE_FILE_INFORMATION file{};
-    if (!::GetFileInformationByHandle(handle, &file)) return SystemFailure(error);
+    if (!::GetFileInformationByHandle(handle, &file)) return false;
     info.kind = (file.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? Kind::Folder : Kind::Regular;
     info.size = static_cast<int64_t>((uint64_t{file.nFileSizeHigh} << 32) | file.nFileSizeLow);
     info.id = IdOf(file);
     info.readOnly = (file.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0;
     return true;
   }
-  if (type == FILE_TYPE_UNKNOWN && ::GetLastError() != NO_ERROR) return SystemFailure(error);
+  if (type == FILE_TYPE_UNKNOWN && ::GetLastError() != NO_ERROR) return false;
   // A console has no offsets; NUL and the like take writes at any.
   DWORD mode = 0;
   info.kind = type == FILE_TYPE_CHAR && !::GetConsoleMode(handle, &mode) ? Kind::Device : Kind::Stream;
@@ -117,11 +110,18 @@ OVERLAPPED At(int64_t offset) {
 HANDLE OpenPath(const std::string& path, DWORD access, DWORD sharing, Error& error) {
   std::wstring wide;
   if (!WidePath(path, wide, error)) return INVALID_HANDLE_VALUE;
-  if (Failed(Call::Open, error)) return INVALID_HANDLE_VALUE;
   const DWORD folders = (access & GENERIC_WRITE) == 0 ? FILE_FLAG_BACKUP_SEMANTICS : 0;
-  const HANDLE handle = ::CreateFileW(wide.c_str(), access, sharing, nullptr, OPEN_EXISTING,
-                                      FILE_ATTRIBUTE_NORMAL | folders, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) SystemFailure(error);
+  HANDLE handle = INVALID_HANDLE_VALUE;
+  while (!Sys(Call::Open, [&] {
+    handle = ::CreateFileW(wide.c_str(), access, sharing, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | folders,
+                           nullptr);
+    return handle != INVALID_HANDLE_VALUE;
+  })) {
+    if (injectedError != EINTR) {  // as on Linux, where a signal cut the call short
+      SystemFailure(error);
+      return INVALID_HANDLE_VALUE;
+    }
+  }
   return handle;
 }
 
@@ -175,7 +175,8 @@ bool File::IsOpen() const { return handle_ != Closed; }
 
 bool File::Adopt(intptr_t handle, Error& error) {
   handle_ = handle;
-  if (Failed(Call::Status, error) || !Describe(Handle(handle), info_, error)) {
+  if (!Sys(Call::Status, [&] { return Describe(Handle(handle), info_); })) {
+    SystemFailure(error);
     Error ignored;
     Close(ignored);
     return false;
@@ -251,12 +252,13 @@ void File::OpenStandardInput() {
 
 bool File::ReadAt(int64_t offset, void* buffer, size_t size, size_t& got, Error& error) const {
   got = 0;
-  if (Failed(Call::Read, error)) return false;
-  OVERLAPPED at = At(offset);
   DWORD n = 0;
-  if (!::ReadFile(Handle(handle_), buffer, static_cast<DWORD>(std::min(size, CallBytes)), &n, &at)) {
-    // At or past the end.
-    return ::GetLastError() == ERROR_HANDLE_EOF || SystemFailure(error);
+  OVERLAPPED at = At(offset);
+  while (!Sys(Call::Read, [&] {
+    return ::ReadFile(Handle(handle_), buffer, static_cast<DWORD>(std::min(size, CallBytes)), &n, &at);
+  })) {
+    if (LastCode() == ERROR_HANDLE_EOF) return true;  // at or past the end
+    if (injectedError != EINTR) return SystemFailure(error);
   }
   got = n;
   return true;
@@ -264,25 +266,28 @@ bool File::ReadAt(int64_t offset, void* buffer, size_t size, size_t& got, Error&
 
 bool File::Read(void* buffer, size_t size, size_t& got, Error& error) {
   got = 0;
-  if (Failed(Call::Read, error)) return false;
   DWORD n = 0;
-  if (!::ReadFile(Handle(handle_), buffer, static_cast<DWORD>(std::min(size, CallBytes)), &n, nullptr)) {
+  while (!Sys(Call::Read, [&] {
+    return ::ReadFile(Handle(handle_), buffer, static_cast<DWORD>(std::min(size, CallBytes)), &n, nullptr);
+  })) {
     // A pipe whose writer is gone has come to its end.
-    const DWORD code = ::GetLastError();
-    return code == ERROR_BROKEN_PIPE || code == ERROR_HANDLE_EOF || SystemFailure(error);
+    if (LastCode() == ERROR_BROKEN_PIPE || LastCode() == ERROR_HANDLE_EOF) return true;
+    if (injectedError != EINTR) return SystemFailure(error);
   }
   got = n;
   return true;
 }
 
 bool File::WriteAt(int64_t offset, const void* data, size_t size, Error& error) {
-  if (Failed(Call::Write, error)) return false;
   GapsAsHoles(Handle(handle_), info_, offset);
   const char* p = static_cast<const char*>(data);
   while (size > 0) {
     OVERLAPPED at = At(offset);
     DWORD n = 0;
-    if (!::WriteFile(Handle(handle_), p, static_cast<DWORD>(std::min(size, CallBytes)), &n, &at)) {
+    if (!Sys(Call::Write, [&] {
+          return ::WriteFile(Handle(handle_), p, static_cast<DWORD>(std::min(size, CallBytes)), &n, &at);
+        })) {
+      if (injectedError == EINTR) continue;
       return SystemFailure(error);
     }
     if (n == 0) {
@@ -297,68 +302,83 @@ bool File::WriteAt(int64_t offset, const void* data, size_t size, Error& error) 
 }
 
 bool File::SetSize(int64_t size, Error& error) {
-  if (Failed(Call::Write, error)) return false;
   GapsAsHoles(Handle(handle_), info_, size);
   FILE_END_OF_FILE_INFO end{};
   end.EndOfFile.QuadPart = size;
-  return ::SetFileInformationByHandle(Handle(handle_), FileEndOfFileInfo, &end, sizeof end) || SystemFailure(error);
+  while (!Sys(Call::Write, [&] {
+    return ::SetFileInformationByHandle(Handle(handle_), FileEndOfFileInfo, &end, sizeof end);
+  })) {
+    if (injectedError != EINTR) return SystemFailure(error);
+  }
+  return true;
 }
 
 bool File::NextData(int64_t from, int64_t end, int64_t& start, int64_t& stop, Error& error) const {
   if (from >= end) return false;
-  if (Failed(Call::Read, error)) return false;
   FILE_ALLOCATED_RANGE_BUFFER asked{};
   asked.FileOffset.QuadPart = from;
   asked.Length.QuadPart = end - from;
   FILE_ALLOCATED_RANGE_BUFFER first{};
   DWORD bytes = 0;
-  if (::DeviceIoControl(Handle(handle_), FSCTL_QUERY_ALLOCATED_RANGES, &asked, sizeof asked, &first, sizeof first,
-                        &bytes, nullptr) ||
-      ::GetLastError() == ERROR_MORE_DATA) {
+  if (Sys(Call::Read, [&] {
+        return ::DeviceIoControl(Handle(handle_), FSCTL_QUERY_ALLOCATED_RANGES, &asked, sizeof asked, &first,
+                                 sizeof first, &bytes, nullptr) ||
+               ::GetLastError() == ERROR_MORE_DATA;
+      })) {
     if (bytes < sizeof first) return false;  // nothing but a hole to the end
     start = std::max(from, static_cast<int64_t>(first.FileOffset.QuadPart));
     stop = std::min(end, static_cast<int64_t>(first.FileOffset.QuadPart + first.Length.QuadPart));
     return start < stop;
   }
-  // No holes known here (FAT, a network share): everything is data.
+  const int number = LastError().number;
+  if (number == ENXIO) return false;  // nothing but a hole to the end
+  // No holes known here (FAT, a network share, Wine): everything is data.
+  if (number != EINVAL && number != ENOTSUP) return SystemFailure(error);
   start = from;
   stop = end;
   return true;
 }
 
 bool File::Flush(Error& error) {
-  if (Failed(Call::Flush, error)) return false;
   // A device, a pipe or a console keeps nothing to carry.
-  if (info_.kind != Kind::Regular) return true;
-  return ::FlushFileBuffers(Handle(handle_)) || SystemFailure(error);
+  if (!Sys(Call::Flush, [&] { return info_.kind != Kind::Regular || ::FlushFileBuffers(Handle(handle_)); })) {
+    const int number = LastError().number;
+    if (number != EINVAL && number != EROFS) return SystemFailure(error);
+  }
+  return true;
 }
 
 bool File::Close(Error& error) {
   if (handle_ == Closed) return true;
   const HANDLE handle = Handle(std::exchange(handle_, Closed));
   if (std::exchange(standard_, false)) return true;
-  const bool injected = Failed(Call::Close, error);
-  if (!::CloseHandle(handle) && !injected) return SystemFailure(error);
-  return !injected;
+  const int injected = faults::Injected(Call::Close);
+  // The handle is gone after CloseHandle, also when it reports a failure.
+  if (!::CloseHandle(handle) && injected == 0) {
+    error = ErrorForCode(::GetLastError());
+    return false;
+  }
+  if (injected == 0) return true;
+  error = ErrorFor(injected);
+  return false;
 }
 
-std::string File::StandardStreamOnIt() const {
+std::string StandardStreamOn(const FileId& id) {
   constexpr struct {
     DWORD stream;
     const char* name;
   } Streams[] = {{STD_OUTPUT_HANDLE, "standard output"}, {STD_ERROR_HANDLE, "standard error"}};
+  std::string streams;
   // Only files on a disk have an identity to compare.
-  if (info_.kind != Kind::Regular) return "";
   for (const auto& s : Streams) {
     FileInfo info;
-    Error ignored;
     const HANDLE handle = ::GetStdHandle(s.stream);
-    if (handle != nullptr && handle != INVALID_HANDLE_VALUE && Describe(handle, info, ignored) &&
-        info.kind == Kind::Regular && info.id == info_.id) {
-      return s.name;
+    if (handle != nullptr && handle != INVALID_HANDLE_VALUE && Describe(handle, info) && info.kind == Kind::Regular &&
+        info.id == id) {
+      streams += (streams.empty() ? "" : " and ") + std::string(s.name);
     }
   }
-  return "";
+  return streams;
 }
 
 namespace {
@@ -395,25 +415,30 @@ NewFile::~NewFile() {
 bool NewFile::Create(const std::string& folder, Error& error) {
   const char separator = folder.find('\\') != std::string::npos ? '\\' : '/';
   const std::string stem = folder + (IsSeparator(folder.back()) ? "" : std::string(1, separator)) + ".qmt-backup.";
-  if (Failed(Call::Open, error)) return false;
-  constexpr int Tries = 100;
-  for (int i = 0; i < Tries; ++i) {
-    std::string path = stem + RandomLetters();
-    std::wstring wide;
-    if (!WidePath(path, wide, error)) return false;
-    // The permissions are those that the folder gives its new files.
-    const HANDLE handle = ::CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                                        CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) {
-      const DWORD code = ::GetLastError();
-      if ((code == ERROR_FILE_EXISTS || code == ERROR_ALREADY_EXISTS) && i + 1 < Tries) continue;
-      error = ErrorForCode(code);
-      return false;
-    }
-    path_ = std::move(path);
-    return file_.Adopt(Value(handle), error);
+  std::string path;
+  HANDLE handle = INVALID_HANDLE_VALUE;
+  // As mkostemp: names are tried until one is free.
+  if (!Sys(Call::Open, [&] {
+        for (int tries = 0; tries < 100; ++tries) {
+          path = stem + RandomLetters();
+          std::wstring wide;
+          Error ignored;
+          if (!WidePath(path, wide, ignored)) {
+            ::SetLastError(ERROR_INVALID_NAME);
+            return false;
+          }
+          // The permissions are those that the folder gives its new files.
+          handle = ::CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
+                                 FILE_ATTRIBUTE_NORMAL, nullptr);
+          if (handle != INVALID_HANDLE_VALUE) return true;
+          if (::GetLastError() != ERROR_FILE_EXISTS && ::GetLastError() != ERROR_ALREADY_EXISTS) return false;
+        }
+        return false;
+      })) {
+    return SystemFailure(error);
   }
-  return false;
+  path_ = std::move(path);
+  return file_.Adopt(Value(handle), error);
 }
 
 bool NewFile::PutInPlace(const std::string& name, bool replace, Error& error) {
@@ -421,12 +446,11 @@ bool NewFile::PutInPlace(const std::string& name, bool replace, Error& error) {
   std::wstring from;
   std::wstring to;
   if (!WidePath(path_, from, error) || !WidePath(name, to, error)) return false;
-  if (Failed(Call::Rename, error)) return false;
   // Without MOVEFILE_REPLACE_EXISTING an entry already there is never
   // replaced (ERROR_ALREADY_EXISTS); the rename is on the disk when the
   // call returns.
   const DWORD flags = MOVEFILE_WRITE_THROUGH | (replace ? MOVEFILE_REPLACE_EXISTING : 0);
-  if (!::MoveFileExW(from.c_str(), to.c_str(), flags)) return SystemFailure(error);
+  if (!Sys(Call::Rename, [&] { return ::MoveFileExW(from.c_str(), to.c_str(), flags); })) return SystemFailure(error);
   placed_ = true;
   return true;
 }

@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cerrno>
 #include <memory>
+#include <utility>
 
 #include "os/windows/win32.h"
 
@@ -61,22 +62,22 @@ bool Inspect(const std::string& path, PathInfo& info, Error& error) {
   info = PathInfo{};
   std::wstring wide;
   if (!WidePath(path, wide, error)) return false;
-  if (Failed(Call::Status, error)) return false;
-  // Through links; a folder opens with FILE_FLAG_BACKUP_SEMANTICS.
-  const HANDLE handle = ::CreateFileW(wide.c_str(), FILE_READ_ATTRIBUTES,
-                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                                      FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) {
-    // Nothing there, or a dangling link: nothing that a rename would meet.
-    const DWORD code = ::GetLastError();
-    if (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND) return true;
-    error = ErrorForCode(code);
-    return false;
-  }
   FileInfo file;
-  const bool described = Describe(handle, file, error);
-  ::CloseHandle(handle);
-  if (!described) return false;
+  // Through links; a folder opens with FILE_FLAG_BACKUP_SEMANTICS.
+  if (!Sys(Call::Status, [&] {
+        const HANDLE handle = ::CreateFileW(wide.c_str(), FILE_READ_ATTRIBUTES,
+                                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                            OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+        if (handle == INVALID_HANDLE_VALUE) return false;
+        const bool described = Describe(handle, file);
+        const DWORD code = ::GetLastError();
+        ::CloseHandle(handle);
+        ::SetLastError(code);
+        return described;
+      })) {
+    // Nothing there, or a dangling link: nothing that a rename would meet.
+    return LastError().number == ENOENT || SystemFailure(error);
+  }
   info.exists = true;
   info.kind = file.kind;
   info.id = file.id;
@@ -88,64 +89,77 @@ bool ForEachEntry(const std::string& folder, const std::function<void(std::strin
   if (!WidePath(folder, wide, error)) return false;
   if (!wide.empty() && wide.back() != L'\\' && wide.back() != L'/') wide += L'\\';
   wide += L'*';
-  if (Failed(Call::Open, error)) return false;
   WIN32_FIND_DATAW found{};
-  const HANDLE search = ::FindFirstFileExW(wide.c_str(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr,
-                                           FIND_FIRST_EX_LARGE_FETCH);
+  HANDLE search = INVALID_HANDLE_VALUE;
   // A drive's root may hold no entry at all, not even "." and "..".
-  if (search == INVALID_HANDLE_VALUE && ::GetLastError() != ERROR_FILE_NOT_FOUND) return SystemFailure(error);
+  if (!Sys(Call::Open, [&] {
+        search = ::FindFirstFileExW(wide.c_str(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr,
+                                    FIND_FIRST_EX_LARGE_FETCH);
+        return search != INVALID_HANDLE_VALUE || ::GetLastError() == ERROR_FILE_NOT_FOUND;
+      })) {
+    return SystemFailure(error);
+  }
   const std::unique_ptr<void, BOOL (*)(HANDLE)> closing(search == INVALID_HANDLE_VALUE ? nullptr : search,
                                                          ::FindClose);
-  bool more = closing != nullptr;
+  // The next entry: the one that FindFirstFileExW gave, then FindNextFileW's.
+  bool first = true;
   for (;;) {
-    if (Failed(Call::FolderRead, error)) return false;
-    if (!more) return true;
-    entry(Utf8(found.cFileName));
-    if (!::FindNextFileW(search, &found)) {
-      if (::GetLastError() != ERROR_NO_MORE_FILES) return SystemFailure(error);
-      more = false;
+    bool got = false;
+    if (!Sys(Call::FolderRead, [&] {
+          if (std::exchange(first, false)) {
+            got = closing != nullptr;
+            return true;
+          }
+          got = ::FindNextFileW(search, &found) != 0;
+          return got || ::GetLastError() == ERROR_NO_MORE_FILES;
+        })) {
+      return SystemFailure(error);
     }
+    if (!got) return true;
+    entry(Utf8(found.cFileName));
   }
 }
 
 bool MayChangeFolder(const std::string& folder, Error& error) {
   std::wstring wide;
   if (!WidePath(folder, wide, error)) return false;
-  if (Failed(Call::Status, error)) return false;
   // What the folder's access control list lets us do: add a file. (The
   // read-only attribute of a folder forbids nothing.)
-  const HANDLE handle = ::CreateFileW(wide.c_str(), FILE_ADD_FILE,
-                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                                      FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) return SystemFailure(error);
-  ::CloseHandle(handle);
-  return true;
+  return Sys(Call::Status, [&] {
+           const HANDLE handle = ::CreateFileW(wide.c_str(), FILE_ADD_FILE,
+                                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                               OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+           return handle != INVALID_HANDLE_VALUE && ::CloseHandle(handle);
+         }) ||
+         SystemFailure(error);
 }
 
 bool MayReplace(const std::string& name, Error& error) {
   std::wstring wide;
-  if (!WidePath(name, wide, error)) return false;
-  if (Failed(Call::Status, error)) return false;
+  std::wstring folder;
+  if (!WidePath(name, wide, error) || !WidePath(SplitPath(name).first, folder, error)) return false;
   // The entry itself: a rename replaces a link, not what it leads to.
-  const DWORD attributes = ::GetFileAttributesW(wide.c_str());
-  if (attributes == INVALID_FILE_ATTRIBUTES) {
-    const DWORD code = ::GetLastError();
-    if (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND) return true;
-    error = ErrorForCode(code);
-    return false;
+  DWORD attributes = INVALID_FILE_ATTRIBUTES;
+  if (!Sys(Call::Status, [&] {
+        attributes = ::GetFileAttributesW(wide.c_str());
+        return attributes != INVALID_FILE_ATTRIBUTES;
+      })) {
+    return LastError().number == ENOENT || SystemFailure(error);
   }
   if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
     error = ErrorFor(EISDIR);
     return false;
   }
-  return true;
+  // The folder, as Linux looks at it for its sticky bit, which Windows
+  // does not have.
+  return Sys(Call::Status, [&] { return ::GetFileAttributesW(folder.c_str()) != INVALID_FILE_ATTRIBUTES; }) ||
+         SystemFailure(error);
 }
 
 void SyncFolder(const std::string&) {
   // Windows keeps no folder to flush: the rename was made with
   // MOVEFILE_WRITE_THROUGH, on the disk when it returned.
-  Error ignored;
-  (void)Failed(Call::Flush, ignored);
+  Sys(Call::Flush, [] { return true; });
 }
 
 }  // namespace os

@@ -11,17 +11,17 @@ using namespace windows;
 
 bool File::CopyPermissionsFrom(const File& from, Error& error) {
   BY_HANDLE_FILE_INFORMATION source{};
-  if (Failed(Call::Status, error) ||
-      (!::GetFileInformationByHandle(reinterpret_cast<HANDLE>(from.handle_), &source) && !SystemFailure(error))) {
-    return false;
+  if (!Sys(Call::Status, [&] { return ::GetFileInformationByHandle(reinterpret_cast<HANDLE>(from.handle_), &source); })) {
+    return SystemFailure(error);
   }
   constexpr DWORD Copied = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
                            FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
   FILE_BASIC_INFO basic{};  // times of 0 are left as they are
   basic.FileAttributes = source.dwFileAttributes & Copied;
   if (basic.FileAttributes == 0) basic.FileAttributes = FILE_ATTRIBUTE_NORMAL;
-  if (Failed(Call::Attributes, error)) return false;
-  return ::SetFileInformationByHandle(reinterpret_cast<HANDLE>(handle_), FileBasicInfo, &basic, sizeof basic) ||
+  return Sys(Call::Attributes, [&] {
+           return ::SetFileInformationByHandle(reinterpret_cast<HANDLE>(handle_), FileBasicInfo, &basic, sizeof basic);
+         }) ||
          SystemFailure(error);
 }
 

@@ -139,8 +139,12 @@ Error ErrorForCode(DWORD code) {
   }
 }
 
+Error LastError() { return injectedError != 0 ? ErrorFor(injectedError) : ErrorForCode(::GetLastError()); }
+
+DWORD LastCode() { return injectedError != 0 ? 0 : ::GetLastError(); }
+
 bool SystemFailure(Error& error) {
-  error = ErrorForCode(::GetLastError());
+  error = LastError();
   return false;
 }
 

@@ -11,11 +11,27 @@
 
 namespace os::windows {
 
-// True, with `error` set, when the fault tests want this call to fail.
-bool Failed(faults::Call call, Error& error);
+// The error number that the fault tests gave the last call of Sys, or 0.
+inline int injectedError = 0;
+
+// Makes the system call `f` of kind `call` (true when it succeeds, its
+// error then in GetLastError()), or fails as it would where the fault
+// tests ask for it: LastError() then gives their error.
+template <class F>
+bool Sys(faults::Call call, F f) {
+  injectedError = faults::Injected(call);
+  return injectedError == 0 && f();
+}
+
 // The error for a Windows error code.
 Error ErrorForCode(DWORD code);
-// Sets `error` from GetLastError(); false.
+// The error of the last call that failed: the fault tests' or the
+// system's.
+Error LastError();
+// The system's error code of the last call that failed; 0 where the
+// fault tests made it fail.
+DWORD LastCode();
+// Sets `error` from LastError(); false.
 bool SystemFailure(Error& error);
 
 // `path` (UTF-8) in UTF-16, made absolute and given the \\?\ prefix where
@@ -26,7 +42,8 @@ std::string Utf8(std::wstring_view wide);
 
 FileId IdOf(const BY_HANDLE_FILE_INFORMATION& info);
 // What an open handle is: its kind, and for a file on a disk its size,
-// identity and read-only attribute.
-bool Describe(HANDLE handle, FileInfo& info, Error& error);
+// identity and read-only attribute. False with the error in
+// GetLastError().
+bool Describe(HANDLE handle, FileInfo& info);
 
 }  // namespace os::windows
