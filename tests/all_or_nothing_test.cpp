@@ -10,7 +10,9 @@
 //   never more readable than the target.
 // Everything runs in this process, through the layer's fault switch.
 #include <sys/stat.h>
+#ifndef _WIN32
 #include <sys/xattr.h>
+#endif
 
 #include <gtest/gtest.h>
 
@@ -200,7 +202,8 @@ int ErrorOf(Call call) {
 void Prepare(const Scenario& s, const ScratchFolder& folder) {
   folder.Write(TargetName, Original);
   for (const auto& [name, bytes] : s.files) folder.Write(name, bytes);
-  ::chmod((folder / TargetName).c_str(), 0640);
+  fs::permissions(folder / TargetName, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read,
+                  fs::perm_options::replace);
 }
 
 // Checks the promise after one run; `failed` tells which kind of call was
@@ -238,7 +241,7 @@ void CheckPromise(const Scenario& s, const ScratchFolder& folder, int status, co
       if (status == 0 || older == s.files.end() || bytes != older->second) {
         EXPECT_EQ(bytes, Original) << name << " is no complete backup: " << messages;
         struct stat st {};
-        ASSERT_EQ(::stat(entry.path().c_str(), &st), 0);
+        ASSERT_EQ(::stat(entry.path().string().c_str(), &st), 0);
         EXPECT_EQ(st.st_mode & 07777 & ~targetStatus.st_mode, 0u) << name << " is more open than the target";
       }
       continue;
@@ -252,10 +255,18 @@ void CheckPromise(const Scenario& s, const ScratchFolder& folder, int status, co
   }
 }
 
+// The scenarios that cannot hold on Windows, and why.
+const std::map<std::string, std::string> NotOnWindows = {
+    {"NumberedBackupByLink", "Windows' rename never replaces unless asked, so no backup is linked into place"},
+};
+
 class AllOrNothing : public testing::TestWithParam<Scenario> {};
 
 TEST_P(AllOrNothing, EveryFailurePointKeepsThePromise) {
   const Scenario& s = GetParam();
+#ifdef _WIN32
+  if (const auto why = NotOnWindows.find(s.name); why != NotOnWindows.end()) GTEST_SKIP() << why->second;
+#endif
   const auto meetTheSystem = [&] {
     for (const Rule& r : s.system) os::faults::Fail(r.call, r.nth, r.error);
   };
@@ -319,6 +330,7 @@ TEST(NumberedBackupRace, TheSecondTakesTheNextNumber) {
   EXPECT_EQ(ReadAll(folder / TargetName), Patched(Original, AllWrites));
 }
 
+#ifndef _WIN32  // Windows copies no access control list (README, "Windows")
 // An access control list in the system's form: the owner may read and
 // write, the user nobody nothing, everyone else read.
 std::string AclDenyingNobody() {
@@ -379,5 +391,6 @@ TEST(BackupPermissions, AccessControlListAndAttributesComeAlong) {
     EXPECT_EQ(st.st_mode & 077, 0u) << "a backup more open than its target";
   }
 }
+#endif
 
 }  // namespace
