@@ -479,6 +479,11 @@ const CliCase WindowsCases[] = {
     {.name = "NulNotBackedUp", .args = {"apply", "s.qmt", "NUL", "--all", "--grow", "--dry-run", "--backup"},
      .files = {{"s.qmt", Small}}, .status = 1,
      .err = "qmt: NUL: not a regular file; the backup failed, nothing was written\n"},
+    // Windows' rename does not replace a file with the read-only attribute
+    {.name = "ReadOnlyOldBackup", .args = {"apply", "s.qmt", "t.sav", "--set", "0:0=0x21", "--backup=simple"},
+     .files = {{"s.qmt", Small}, {"t.sav", Target}, {"t.sav.bak", "old"}}, .status = 1,
+     .err = "qmt: t.sav.bak: Permission denied; the backup failed, nothing was written\n",
+     .setup = [](const fs::path& d) { fs::permissions(d / "t.sav.bak", fs::perms::owner_write, fs::perm_options::remove); }},
     Usage("SuffixWithBackslash", Args({"apply", "s.qmt", "t.sav", "--all", "--suffix=.\\x"}),
           "qmt: --suffix \".\\x\": a suffix must not be empty or hold a '\\'\n"),
     {.name = "SuffixFromEnvironmentWithBackslash", .args = {"apply", "s.qmt", "t.sav", "--set", "0:0=0x21", "--backup"},

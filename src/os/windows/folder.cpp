@@ -150,6 +150,12 @@ bool MayReplace(const std::string& name, Error& error) {
     error = ErrorFor(EISDIR);
     return false;
   }
+  // Windows' rename does not replace a file with the read-only attribute
+  // (Wine's does): refused alike, before anything is written.
+  if ((attributes & FILE_ATTRIBUTE_READONLY) != 0) {
+    error = ErrorFor(EACCES);
+    return false;
+  }
   // The folder, as Linux looks at it for its sticky bit, which Windows
   // does not have.
   return Sys(Call::Status, [&] { return ::GetFileAttributesW(folder.c_str()) != INVALID_FILE_ATTRIBUTES; }) ||
