@@ -82,7 +82,7 @@ struct Scenario {
   // `messages` receives what it reported.
   std::function<int(const ScratchFolder& folder, std::string& messages)> run;
   bool window = false;
-  std::vector<Rule> system;
+  std::vector<Rule> system = {};
 };
 
 void PrintTo(const Scenario& s, std::ostream* os) { *os << s.name; }
@@ -218,16 +218,24 @@ void CheckPromise(const Scenario& s, const ScratchFolder& folder, int status, co
     // Only flag offsets changed, each to its flag's value; never longer.
     ASSERT_EQ(target.size(), Original.size()) << messages;
     for (size_t i = 0; i < target.size(); ++i) {
-      if (target[i] != Original[i]) EXPECT_EQ(target[i], written[i]) << "byte " << i << ": " << messages;
+      if (target[i] != Original[i]) {
+        EXPECT_EQ(target[i], written[i]) << "byte " << i << ": " << messages;
+      }
     }
   } else {
     EXPECT_EQ(target, Original) << messages;
   }
-  if (failed && s.window) EXPECT_NE(status, 0) << "a failure went unreported";
+  if (failed && s.window) {
+    EXPECT_NE(status, 0) << "a failure went unreported";
+  }
   // A list of backups cut short could hide the one that the next number
   // would replace.
-  if (failed == Call::FolderRead) EXPECT_NE(status, 0) << "a failed folder read was taken for its end";
-  if (status != 0) EXPECT_NE(messages, "") << "a failure went unreported";
+  if (failed == Call::FolderRead) {
+    EXPECT_NE(status, 0) << "a failed folder read was taken for its end";
+  }
+  if (status != 0) {
+    EXPECT_NE(messages, "") << "a failure went unreported";
+  }
 
   struct stat targetStatus {};
   ASSERT_EQ(::stat((folder / TargetName).c_str(), &targetStatus), 0);

@@ -64,6 +64,15 @@ bool SizeIsMeaningful(int fd) {
   return fs.f_type != PROC_SUPER_MAGIC && fs.f_type != SYSFS_MAGIC;
 }
 
+// A file of size 0 from which bytes can be read: content that no size tells
+// of. Not one that was empty and has been written meanwhile (its size then
+// tells of the bytes).
+bool StatesNoSizeButHasContent(int fd) {
+  char byte;
+  struct stat st {};
+  return ::pread(fd, &byte, 1, 0) > 0 && ::fstat(fd, &st) == 0 && st.st_size == 0;
+}
+
 }  // namespace
 
 File::File() : handle_(-1) {}
@@ -141,8 +150,8 @@ bool File::OpenRegularForReading(const std::string& path, Error& error) {
     error = {0, "not a regular file"};
   } else if (!SizeIsMeaningful(fd)) {
     error = {0, UnknownSize};
-  } else if (char byte; info_.size == 0 && ::pread(fd, &byte, 1, 0) > 0) {
-    error = {0, UnknownSize};  // states no size but has content
+  } else if (info_.size == 0 && StatesNoSizeButHasContent(fd)) {
+    error = {0, UnknownSize};
   } else {
     return true;
   }
