@@ -5,6 +5,7 @@
 # output goes to $WINEPREFIX.log: a server or a service that kept a test's
 # output open would keep ctest waiting for its end.
 set -e
+: "${WINEPREFIX:?wine_session.sh needs WINEPREFIX, the prefix of the tests}"
 log="$WINEPREFIX.log"
 case "$1" in
 start)
