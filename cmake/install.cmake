@@ -39,17 +39,26 @@ else()
   message(STATUS "ImageMagick (magick or convert) not found on the PATH: the icons are not made or installed")
 endif()
 
-# --- Man pages with the project's version, compressed as Debian has them.
+# --- Man pages, compressed as Debian has them. Their sources carry the
+# version in the .TH line, so that `man -l docs/man/qmt.1` reads as it is;
+# it must be the project's, or the configuration stops here.
 set(qmt_man_pages)
 foreach(page qmtedit.1 qmt.1)
-  set(versioned ${PROJECT_BINARY_DIR}/man/${page})
-  configure_file(${PROJECT_SOURCE_DIR}/docs/man/${page} ${versioned} @ONLY)
+  set(source ${PROJECT_SOURCE_DIR}/docs/man/${page})
+  file(STRINGS ${source} qmt_th REGEX "^\\.TH " LIMIT_COUNT 1)
+  if(NOT qmt_th MATCHES "^\\.TH [A-Z]+ 1 \"[^\"]*\" \"qmtedit ([^\"]*)\"")
+    message(FATAL_ERROR "docs/man/${page}: no line .TH NAME 1 \"\" \"qmtedit VERSION\" at its top")
+  elseif(NOT CMAKE_MATCH_1 STREQUAL PROJECT_VERSION)
+    message(FATAL_ERROR "docs/man/${page} says version ${CMAKE_MATCH_1} in its .TH line; "
+                        "CMakeLists.txt says ${PROJECT_VERSION}: make them the same")
+  endif()
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${source})
   set(gz ${PROJECT_BINARY_DIR}/share/man/man1/${page}.gz)
   add_custom_command(
     OUTPUT ${gz}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/share/man/man1
-    COMMAND sh -c "gzip -9n -c \"$1\" > \"$2\"" sh ${versioned} ${gz}
-    DEPENDS ${versioned}
+    COMMAND sh -c "gzip -9n -c \"$1\" > \"$2\"" sh ${source} ${gz}
+    DEPENDS ${source}
     COMMENT "Man page ${page}"
     VERBATIM)
   list(APPEND qmt_man_pages ${gz})
