@@ -24,6 +24,8 @@
 
 #ifdef _WIN32
 #include <windows.h>
+
+#include "os/windows/win32.h"
 #endif
 
 namespace {
@@ -383,6 +385,16 @@ TEST_F(Files, AFileInUseIsToldApart) {
   os::File second;
   EXPECT_FALSE(second.OpenForUpdate(Path("held.sav"), error));
   EXPECT_EQ(error.reason, "the file is in use by another program");
+}
+
+// A part of the file locked by another program (LockFileEx) has words of
+// its own, as the README and qmt(1) quote them. Wine does not refuse a
+// write into a locked part, so under it the words are checked on the code
+// alone.
+TEST(WindowsReasons, ALockedPartIsToldApart) {
+  const os::Error error = os::windows::ErrorForCode(ERROR_LOCK_VIOLATION);
+  EXPECT_EQ(error.number, EBUSY);
+  EXPECT_EQ(error.reason, "a part of the file is locked by another program");
 }
 
 // '\' and '/' mixed, the long-path prefix \\?\, and the null device.

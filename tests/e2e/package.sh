@@ -6,8 +6,10 @@
 # icon and the MIME type that the package holds; the MIME type claims *.qmt;
 # the AppStream metainfo passes appstreamcli validate and launches that
 # entry; the icons and man pages are sound; the bash completion loads and
-# completes qmt's subcommands; and the programs run from there: qmt
-# --version, and qmtedit in a window, writing into a target.
+# completes qmt's subcommands; the licence and the changelog are where
+# Debian wants them, and lintian reports neither error nor warning; and the
+# programs run from there: qmt --version, and qmtedit in a window, writing
+# into a target.
 source "$(dirname "$0")/lib.sh"
 e2e_begin
 : "${CPACK:?}" "${E2E_BINARY_DIR:?}"
@@ -29,9 +31,30 @@ check "the package holds the files of cmake --install" diff "$E2E_WORK/package-f
 for file in bin/qmtedit bin/qmt share/applications/qmtedit.desktop share/mime/packages/qmtedit.xml \
   share/icons/hicolor/32x32/apps/qmtedit.png share/icons/hicolor/128x128/apps/qmtedit.png \
   share/man/man1/qmtedit.1.gz share/man/man1/qmt.1.gz share/metainfo/org.example.qmtedit.metainfo.xml \
-  share/bash-completion/completions/qmt; do
+  share/bash-completion/completions/qmt share/doc/qmtedit/copyright share/doc/qmtedit/changelog.gz; do
   check "installs $file" test -f "$usr/$file"
 done
+
+# --- Licence, changelog, lintian.
+copyright="$usr/share/doc/qmtedit/copyright"
+check "the copyright file is in Debian's machine-readable format" \
+  test "$(head -n1 "$copyright")" = "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/"
+check "the copyright file names the holders of LICENSE" \
+  grep -qx "Copyright: $(sed -n 's/^Copyright (c) //p' "$E2E_SOURCE_DIR/LICENSE")" "$copyright"
+check "the copyright file holds the text of LICENSE" \
+  diff <(sed -n '/^License: /,$p' "$copyright" | tail -n +2 | sed 's/^ //; s/^\.$//') \
+  <(sed '1,/^Copyright (c) /d' "$E2E_SOURCE_DIR/LICENSE" | sed '1{/^$/d}')
+changelog_top="$(zcat "$usr/share/doc/qmtedit/changelog.gz" | head -n1)"
+check "the changelog's latest entry is the package's version (got \"$changelog_top\")" \
+  grep -q "^qmtedit ($(dpkg-deb -f "$deb" Version)) " <<<"$changelog_top"
+# lintian says that it runs as root on standard error; what it finds goes
+# to standard output, one tag a line, "E: " for an error and "W: " for a
+# warning ("I: ", information, is allowed).
+lintian --fail-on error,warning "$deb" >"$E2E_WORK/lintian.txt" 2>"$E2E_WORK/lintian.err"
+lintian_status=$?
+log "lintian (status $lintian_status): $(cat "$E2E_WORK/lintian.txt")"
+check "lintian reports no error and no warning (status $lintian_status)$(grep -E '^[EW]: ' "$E2E_WORK/lintian.txt" | sed 's/^/; /' | tr -d '\n')" \
+  test "$lintian_status" -eq 0 -a -z "$(grep -E '^[EW]: ' "$E2E_WORK/lintian.txt")"
 
 # --- Depends.
 depends="$(dpkg-deb -f "$deb" Depends)"
@@ -78,6 +101,8 @@ metainfo="$usr/share/metainfo/org.example.qmtedit.metainfo.xml"
 validation="$(appstreamcli validate --no-net "$metainfo" 2>&1)"
 valid=$?
 check "appstreamcli validate passes on the metainfo: $validation" test "$valid" -eq 0
+check "the metainfo gives the project's licence, MIT" grep -q '<project_license>MIT</project_license>' "$metainfo"
+check "the metainfo gives its own licence, CC0-1.0" grep -q '<metadata_license>CC0-1.0</metadata_license>' "$metainfo"
 launchable="$(sed -n 's|.*<launchable type="desktop-id">\(.*\)</launchable>.*|\1|p' "$metainfo")"
 check "the metainfo launches the package's desktop entry (got '$launchable')" \
   test -n "$launchable" -a -f "$usr/share/applications/$launchable"
