@@ -16,6 +16,19 @@ void PrintError(const std::string& line) {
   std::fwrite(out.data(), 1, out.size(), stderr);
 }
 
+void PrintDiagnostic(const std::string& path, const Diagnostic& d) {
+  if (d.code == "cannot-open") {
+    PrintError("qmt: " + d.message);
+    return;
+  }
+  std::string line = ShownPath(path) + ":";
+  if (d.line > 0) line += std::to_string(d.line) + ":";
+  line += d.error ? " error: " : " warning: ";
+  line += d.message;
+  if (!d.error) line += " [" + d.code + "]";
+  PrintError(line);
+}
+
 int UsageError(const std::string& message) {
   PrintError("qmt: " + message);
   PrintError("Try 'qmt --help' for more information.");

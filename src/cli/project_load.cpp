@@ -1,7 +1,6 @@
 #include "cli/project_load.h"
 
 #include "cli/diagnostics.h"
-#include "cli/shown_text.h"
 #include "platform/exceptions.h"
 #include "project/loader.h"
 #include "project/tables.h"
@@ -72,17 +71,4 @@ bool LoadProjectFile(const std::string& path, ProjectView& view) {
   }
   view = ViewTables();
   return true;
-}
-
-void PrintDiagnostic(const std::string& path, const Diagnostic& d) {
-  if (d.code == "cannot-open") {
-    PrintError("qmt: " + d.message);
-    return;
-  }
-  std::string line = ShownPath(path) + ":";
-  if (d.line > 0) line += std::to_string(d.line) + ":";
-  line += d.error ? " error: " : " warning: ";
-  line += d.message;
-  if (!d.error) line += " [" + d.code + "]";
-  PrintError(line);
 }
