@@ -63,12 +63,15 @@ bool LoadProjectFile(const std::string& path, LoadObserver* observer, Diagnostic
   return true;
 }
 
-bool LoadProjectFile(const std::string& path, ProjectView& view) {
-  Diagnostic error;
-  if (!LoadProjectFile(path, nullptr, error)) {
-    PrintDiagnostic(path, error);
-    return false;
-  }
+bool LoadProjectFile(const std::string& path, ProjectView& view, Diagnostic& error) {
+  if (!LoadProjectFile(path, nullptr, error)) return false;
   view = ViewTables();
   return true;
+}
+
+bool LoadProjectFile(const std::string& path, ProjectView& view) {
+  Diagnostic error;
+  if (LoadProjectFile(path, view, error)) return true;
+  PrintDiagnostic(path, error);
+  return false;
 }

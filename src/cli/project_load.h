@@ -13,5 +13,7 @@ class LoadObserver;
 bool LoadProjectFile(const std::string& path, LoadObserver* observer, Diagnostic& error);
 
 // Loads `path` and lets `view` see the tables (valid until the next load).
-// On failure prints the error on standard error and returns false.
+// False with the failure in `error`.
+bool LoadProjectFile(const std::string& path, ProjectView& view, Diagnostic& error);
+// The same, printing the failure on standard error.
 bool LoadProjectFile(const std::string& path, ProjectView& view);
