@@ -1,6 +1,7 @@
 #include "cli/apply_plan.h"
 
 #include <map>
+#include <string_view>
 
 #include "cli/refs.h"
 #include "cli/shown_text.h"
@@ -8,24 +9,29 @@
 
 namespace {
 
-std::string SetText(const std::string& argument) { return "--set \"" + ShownArgument(argument) + "\""; }
+std::string Quoted(const std::string& argument) { return "\"" + ShownArgument(argument) + "\""; }
 
+// A request as messages name it: --set "REF=VALUE", or FILE:LINE:
+// "REF=VALUE" for a line of a values file.
 std::string SetText(const SetRequest& request) {
-  return request.source.empty() ? SetText(request.argument) : request.source + ": \"" + ShownArgument(request.argument) + "\"";
+  return (request.source.empty() ? "--set" : request.source + ":") + " " + Quoted(request.argument);
 }
 
 }  // namespace
 
 bool ParseSetArgument(SetRequest& request, std::string& error) {
-  std::string valueText;
-  if (!SplitSetArgument(request.argument, request.ref, valueText)) {
-    error = SetText(request) + ": expected REF=VALUE";
+  const std::string_view argument = request.argument;
+  const size_t eq = argument.rfind('=');
+  if (eq == std::string_view::npos || eq == 0) {
+    error = Quoted(request.argument) + ": expected REF=VALUE";
     return false;
   }
+  const std::string_view valueText = argument.substr(eq + 1);
   if (!ParseByteValue(valueText, request.value)) {
-    error = SetText(request) + ": " + BadByteValueMessage(valueText);
+    error = Quoted(request.argument) + ": " + BadByteValueMessage(valueText);
     return false;
   }
+  request.ref = argument.substr(0, eq);
   return true;
 }
 
@@ -35,7 +41,10 @@ bool ParseSetArguments(const std::vector<std::string>& arguments, std::vector<Se
   for (const std::string& argument : arguments) {
     SetRequest request;
     request.argument = argument;
-    if (!ParseSetArgument(request, error)) return false;
+    if (!ParseSetArgument(request, error)) {
+      error = "--set " + error;
+      return false;
+    }
     sets.push_back(std::move(request));
   }
   return true;

@@ -8,7 +8,8 @@
 
 #include "cli/project_view.h"
 
-// One --set argument whose value has been read.
+// One "REF=VALUE", of a --set or of a line of a values file, its value
+// read.
 struct SetRequest {
   std::string argument;  // "REF=VALUE" as given
   std::string ref;
@@ -18,8 +19,11 @@ struct SetRequest {
   std::string source;
 };
 
-// Reads the reference and the value of `request.argument`. False with a
-// one-line `error` that names the request.
+// Takes `request.argument` apart at its last '=' (names may hold '=',
+// values never do) into the reference and the value, and reads the value:
+// the one reading of a --set and of a values file's line. False with a
+// one-line `error` that begins with the argument in quotes, for no '=', no
+// reference or a bad value.
 bool ParseSetArgument(SetRequest& request, std::string& error);
 
 // Checks the syntax of every "REF=VALUE"; the first bad one gives a false

@@ -77,7 +77,10 @@ bool ReadValueLines(os::File& file, const std::string& label, const ProjectView&
     SetRequest request;
     request.argument = line;
     request.source = where;
-    if (!ParseSetArgument(request, error)) return false;
+    if (!ParseSetArgument(request, error)) {
+      error = where + ": " + error;
+      return false;
+    }
     FlagRef ref;
     if (!ResolveFlagRef(project, request.ref, ref, error)) {
       error = where + ": " + error;
