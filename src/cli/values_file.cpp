@@ -1,7 +1,5 @@
 #include "cli/values_file.h"
 
-#include <map>
-
 #include "cli/refs.h"
 #include "cli/shown_text.h"
 
@@ -63,7 +61,7 @@ bool NextLine(Bytes& in, std::string& line, bool& tooLong) {
 bool ReadValueLines(os::File& file, const std::string& label, const ProjectView& project,
                     std::vector<SetRequest>& sets, std::string& error) {
   Bytes in(file);
-  std::map<FlagRef, size_t> given;  // the request of each flag read so far
+  GivenValues given;
   std::string line;
   bool tooLong = false;
   const std::string shownLabel = ShownPath(label);
@@ -82,24 +80,15 @@ bool ReadValueLines(os::File& file, const std::string& label, const ProjectView&
       return false;
     }
     FlagRef ref;
-    if (!ResolveFlagRef(project, request.ref, ref, error)) {
+    if (!ResolveFlagRef(project, request.ref, ref, error) || !given.Give(ref, std::move(request), error)) {
       error = where + ": " + error;
       return false;
     }
-    const auto [it, first] = given.emplace(ref, sets.size());
-    if (!first) {
-      const SetRequest& earlier = sets[it->second];
-      if (earlier.value == request.value) continue;
-      error = where + ": flag " + std::to_string(ref.page) + ":" + std::to_string(ref.flag) + " is given " +
-              std::to_string(request.value) + " here and " + std::to_string(earlier.value) + " at " +
-              earlier.source;
-      return false;
-    }
-    sets.push_back(std::move(request));
   }
   if (in.Failed()) {
     error = "cannot read " + QuotedPath(label) + ": " + in.Error().reason;
     return false;
   }
+  for (const FlagRef& ref : given.Order()) sets.push_back(given.ByFlag().at(ref));
   return true;
 }
