@@ -29,10 +29,23 @@ void PrintDiagnostic(const std::string& path, const Diagnostic& d) {
   PrintError(line);
 }
 
-int UsageError(const std::string& message) {
-  PrintError("qmt: " + message);
+namespace {
+
+int TryHelp() {
   PrintError("Try 'qmt --help' for more information.");
   return ExitUsage;
+}
+
+}  // namespace
+
+int UsageError(const std::string& message) {
+  PrintError("qmt: " + message);
+  return TryHelp();
+}
+
+int UsageError(const std::string& path, const Diagnostic& d) {
+  PrintDiagnostic(path, d);
+  return TryHelp();
 }
 
 std::string CannotOpenMessage(const std::string& path, const std::string& reason) {

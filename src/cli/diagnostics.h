@@ -10,7 +10,7 @@ enum ExitStatus {
 };
 
 // An error or a warning about a file: a load error or a warning of a
-// project file.
+// project file, or an error on a line of a values file.
 struct Diagnostic {
   int line = 0;  // from 1; 0 for one about the file as a whole
   bool error = false;
@@ -28,6 +28,9 @@ void PrintDiagnostic(const std::string& path, const Diagnostic& d);
 // "qmt: MESSAGE" and "Try 'qmt --help' for more information." on standard
 // error; returns ExitUsage.
 int UsageError(const std::string& message);
+// The same for a usage error on a line of the file `path`: the diagnostic
+// ("PATH:LINE: error: MESSAGE") and the line that tells of --help.
+int UsageError(const std::string& path, const Diagnostic& d);
 
 // "qmt: write error: REASON", or without the reason when `err` is 0: a write
 // that failed earlier than the flush that found it left none, and then none

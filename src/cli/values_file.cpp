@@ -59,34 +59,31 @@ bool NextLine(Bytes& in, std::string& line, bool& tooLong) {
 }  // namespace
 
 bool ReadValueLines(os::File& file, const std::string& label, const ProjectView& project,
-                    std::vector<SetRequest>& sets, std::string& error) {
+                    std::vector<SetRequest>& sets, Diagnostic& error) {
   Bytes in(file);
   GivenValues given;
   std::string line;
   bool tooLong = false;
   const std::string shownLabel = ShownPath(label);
   for (int number = 1; NextLine(in, line, tooLong); ++number) {
-    const std::string where = shownLabel + ":" + std::to_string(number);
     if (tooLong) {
-      error = where + ": a line longer than " + std::to_string(MaxValueLineBytes) + " bytes";
+      error = {number, true, "", "a line longer than " + std::to_string(MaxValueLineBytes) + " bytes"};
       return false;
     }
     if (SkippedLine(line)) continue;
     SetRequest request;
     request.argument = line;
-    request.source = where;
-    if (!ParseSetArgument(request, error)) {
-      error = where + ": " + error;
-      return false;
-    }
+    request.source = shownLabel + ":" + std::to_string(number);
     FlagRef ref;
-    if (!ResolveFlagRef(project, request.ref, ref, error) || !given.Give(ref, std::move(request), error)) {
-      error = where + ": " + error;
+    std::string message;
+    if (!ParseSetArgument(request, message) || !ResolveFlagRef(project, request.ref, ref, message) ||
+        !given.Give(ref, std::move(request), message)) {
+      error = {number, true, "", message};
       return false;
     }
   }
   if (in.Failed()) {
-    error = "cannot read " + QuotedPath(label) + ": " + in.Error().reason;
+    error = {0, true, "", "cannot read " + QuotedPath(label) + ": " + in.Error().reason};
     return false;
   }
   for (const FlagRef& ref : given.Order()) sets.push_back(given.ByFlag().at(ref));
