@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "cli/command_line.h"
-#include "cli/commands.h"
 #include "cli/diagnostics.h"
 #include "cli/help_format.h"
 #include "cli/shown_text.h"
