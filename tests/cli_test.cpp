@@ -448,6 +448,16 @@ const CliCase ProcessCases[] = {
     {.name = "UnicodeNameBackedUp", .args = {"apply", "s.qmt", "セーブ😀.sav", "--set", "0:0=0x21", "-b"},
      .files = {{"s.qmt", Small}, {"セーブ😀.sav", Target}},
      .after = {{"セーブ😀.sav", "AB!DEFGH"}, {"セーブ😀.sav.bak", Target}}},
+
+    // --- complete-refs, which the bash completion asks: silent where the
+    // project does not load, as the completion shows no message
+    {.name = "CompletePages", .args = {"complete-refs", "pages", "s.qmt"}, .files = {{"s.qmt", Small}},
+     .out = "@0\n0\nItems\n@1\n1\nStory\n"},
+    {.name = "CompleteFlags", .args = {"complete-refs", "flags", "s.qmt"}, .files = {{"s.qmt", Small}},
+     .out = "0:0\nItems/Potion\n0:1\nItems/Key\n1:0\nStory/Chapter\n1:1\nStory/Same as potion\n"},
+    {.name = "CompleteFailedLoad", .args = {"complete-refs", "flags", "s.qmt"}, .files = {{"s.qmt", SeventeenFlags}},
+     .status = 1},
+    {.name = "CompleteMissingProject", .args = {"complete-refs", "pages", "x.qmt"}, .status = 1},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, CliProcessTest, testing::ValuesIn(ProcessCases), CaseName);

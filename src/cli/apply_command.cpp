@@ -158,11 +158,11 @@ int ReadValuesFile(const std::string& path, const ProjectView& project, std::vec
     PrintError("qmt: " + CannotOpenMessage(path, e.reason));
     return ExitFileError;
   }
-  std::string error;
+  Diagnostic error;
   if (ReadValueLines(in, path, project, sets, error)) return ExitOk;
-  const bool readError = error.starts_with("cannot read ");
-  PrintError(readError ? "qmt: " + error : error);
-  return readError ? ExitFileError : ExitUsage;
+  if (error.line > 0) return UsageError(path, error);
+  PrintError("qmt: " + error.message);
+  return ExitFileError;
 }
 
 }  // namespace

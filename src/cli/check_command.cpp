@@ -6,6 +6,7 @@
 #include "cli/diagnostics.h"
 #include "cli/json.h"
 #include "cli/project_load.h"
+#include "cli/project_warnings.h"
 
 namespace {
 

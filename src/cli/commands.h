@@ -13,6 +13,11 @@ struct CheckOptions {
   bool json = false;
 };
 
+struct ShowOptions {
+  std::string project;
+  bool json = false;
+};
+
 struct ReadOptions {
   std::string project;
   std::string target;
@@ -53,7 +58,7 @@ constexpr int ExitDiffTrouble = 2;
 constexpr const char* CompleteCommand = "complete-refs";
 
 int RunCheck(const CheckOptions& options);
-int RunShow(const std::string& project, bool json);
+int RunShow(const ShowOptions& options);
 int RunRead(const ReadOptions& options);
 int RunApply(const ApplyOptions& options);
 int RunDiff(const DiffOptions& options);

@@ -7,7 +7,6 @@
 #include "cli/project_load.h"
 #include "cli/shown_text.h"
 #include "platform/cp932.h"
-#include "project/tables.h"
 
 namespace {
 
@@ -37,20 +36,21 @@ void Line(const std::string& text) {
 
 int RunComplete(const std::string& kind, const std::string& path) {
   if (kind != "pages" && kind != "flags") return UsageError("complete-refs: expected pages or flags");
-  Diagnostic error;
-  if (!LoadProjectFile(path, nullptr, error)) return ExitFileError;
-  const int pages = PageNames->Count();
-  for (int p = 0; p < pages; ++p) {
-    const std::string page = Offered(PageNames->Line(p));
+  ProjectView project;
+  Diagnostic error;  // not printed: the completion shows no message
+  if (!LoadProjectFile(path, project, error)) return ExitFileError;
+  for (size_t p = 0; p < project.pages.size(); ++p) {
+    const PageView& pv = project.pages[p];
+    const std::string page = Offered(pv.name);
     if (kind == "pages") {
       Line("@" + std::to_string(p));
       Line(std::to_string(p));
       if (!page.empty()) Line(page);
       continue;
     }
-    for (int f = 0; f < FlagNames[p]->Count(); ++f) {
+    for (size_t f = 0; f < pv.flags.size(); ++f) {
       Line(std::to_string(p) + ":" + std::to_string(f));
-      const std::string flag = Offered(FlagNames[p]->Line(f));
+      const std::string flag = Offered(pv.flags[f].name);
       if (!page.empty() && !flag.empty()) Line(page + "/" + flag);
     }
   }

@@ -16,10 +16,36 @@ void PrintError(const std::string& line) {
   std::fwrite(out.data(), 1, out.size(), stderr);
 }
 
-int UsageError(const std::string& message) {
-  PrintError("qmt: " + message);
+void PrintDiagnostic(const std::string& path, const Diagnostic& d) {
+  if (d.code == "cannot-open") {
+    PrintError("qmt: " + d.message);
+    return;
+  }
+  std::string line = ShownPath(path) + ":";
+  if (d.line > 0) line += std::to_string(d.line) + ":";
+  line += d.error ? " error: " : " warning: ";
+  line += d.message;
+  if (!d.error) line += " [" + d.code + "]";
+  PrintError(line);
+}
+
+namespace {
+
+int TryHelp() {
   PrintError("Try 'qmt --help' for more information.");
   return ExitUsage;
+}
+
+}  // namespace
+
+int UsageError(const std::string& message) {
+  PrintError("qmt: " + message);
+  return TryHelp();
+}
+
+int UsageError(const std::string& path, const Diagnostic& d) {
+  PrintDiagnostic(path, d);
+  return TryHelp();
 }
 
 std::string CannotOpenMessage(const std::string& path, const std::string& reason) {

@@ -9,12 +9,12 @@
 #include "cli/shown_text.h"
 #include "os/os.h"
 
-int RunShow(const std::string& path, bool json) {
+int RunShow(const ShowOptions& o) {
   ProjectView project;
-  if (!LoadProjectFile(path, project)) {
+  if (!LoadProjectFile(o.project, project)) {
     return ExitFileError;
   }
-  if (json) {
+  if (o.json) {
     PrintShowJson(stdout, project);
   } else {
     PrintShowText(stdout, project);

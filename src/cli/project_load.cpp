@@ -1,7 +1,6 @@
 #include "cli/project_load.h"
 
 #include "cli/diagnostics.h"
-#include "cli/shown_text.h"
 #include "platform/exceptions.h"
 #include "project/loader.h"
 #include "project/tables.h"
@@ -64,25 +63,15 @@ bool LoadProjectFile(const std::string& path, LoadObserver* observer, Diagnostic
   return true;
 }
 
-bool LoadProjectFile(const std::string& path, ProjectView& view) {
-  Diagnostic error;
-  if (!LoadProjectFile(path, nullptr, error)) {
-    PrintDiagnostic(path, error);
-    return false;
-  }
+bool LoadProjectFile(const std::string& path, ProjectView& view, Diagnostic& error) {
+  if (!LoadProjectFile(path, nullptr, error)) return false;
   view = ViewTables();
   return true;
 }
 
-void PrintDiagnostic(const std::string& path, const Diagnostic& d) {
-  if (d.code == "cannot-open") {
-    PrintError("qmt: " + d.message);
-    return;
-  }
-  std::string line = ShownPath(path) + ":";
-  if (d.line > 0) line += std::to_string(d.line) + ":";
-  line += d.error ? " error: " : " warning: ";
-  line += d.message;
-  if (!d.error) line += " [" + d.code + "]";
-  PrintError(line);
+bool LoadProjectFile(const std::string& path, ProjectView& view) {
+  Diagnostic error;
+  if (LoadProjectFile(path, view, error)) return true;
+  PrintDiagnostic(path, error);
+  return false;
 }

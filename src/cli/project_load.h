@@ -2,8 +2,10 @@
 // Loading a project file through the loader, for the command line.
 #include <string>
 
+#include "cli/diagnostics.h"
 #include "cli/project_view.h"
-#include "cli/project_warnings.h"
+
+class LoadObserver;
 
 // Loads `path` into the project tables, reporting each step to `observer`
 // when there is one. True when it loads; otherwise `error` holds the
@@ -11,11 +13,7 @@
 bool LoadProjectFile(const std::string& path, LoadObserver* observer, Diagnostic& error);
 
 // Loads `path` and lets `view` see the tables (valid until the next load).
-// On failure prints the error on standard error and returns false.
+// False with the failure in `error`.
+bool LoadProjectFile(const std::string& path, ProjectView& view, Diagnostic& error);
+// The same, printing the failure on standard error.
 bool LoadProjectFile(const std::string& path, ProjectView& view);
-
-// Prints a diagnostic of the file `path` on standard error: "PATH:LINE:
-// error: MESSAGE", "PATH:LINE: warning: MESSAGE [CODE]", "PATH: warning:
-// MESSAGE [CODE]" without a line, or "qmt: MESSAGE" for a file that cannot
-// be opened.
-void PrintDiagnostic(const std::string& path, const Diagnostic& d);

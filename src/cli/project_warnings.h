@@ -8,14 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "cli/diagnostics.h"
 #include "project/loader.h"
-
-struct Diagnostic {
-  int line = 0;  // from 1; 0 for one about the file as a whole
-  bool error = false;
-  std::string code;
-  std::string message;  // UTF-8, one line
-};
 
 // Collects the warnings of one load. Pass it to LoadProject, then call
 // Finish with the load's outcome; Diagnostics() then holds every warning in

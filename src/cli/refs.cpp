@@ -98,16 +98,6 @@ std::string AtList(const std::vector<int>& pages) {
 
 }  // namespace
 
-bool SplitSetArgument(std::string_view argument, std::string& ref, std::string& value) {
-  const size_t eq = argument.rfind('=');
-  if (eq == std::string_view::npos || eq == 0) {
-    return false;
-  }
-  ref = argument.substr(0, eq);
-  value = argument.substr(eq + 1);
-  return true;
-}
-
 bool ResolveFlagRef(const ProjectView& project, std::string_view ref, FlagRef& found,
                     std::string& error) {
   const size_t colon = ref.find(':');

@@ -7,10 +7,6 @@
 
 #include "cli/project_view.h"
 
-// Splits "REF=VALUE" at its last '=' (names may hold '=', values never do).
-// False when there is no '=' or the reference is empty.
-bool SplitSetArgument(std::string_view argument, std::string& ref, std::string& value);
-
 // REF is "P:F", the 0-based page and flag numbers, or "PAGE/FLAG", a page
 // name and a flag name; every '/' is tried as the place between the two, so
 // names may hold '/'. Exactly one flag must match; otherwise `error` gets a

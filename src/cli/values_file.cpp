@@ -1,7 +1,5 @@
 #include "cli/values_file.h"
 
-#include <map>
-
 #include "cli/refs.h"
 #include "cli/shown_text.h"
 
@@ -61,42 +59,33 @@ bool NextLine(Bytes& in, std::string& line, bool& tooLong) {
 }  // namespace
 
 bool ReadValueLines(os::File& file, const std::string& label, const ProjectView& project,
-                    std::vector<SetRequest>& sets, std::string& error) {
+                    std::vector<SetRequest>& sets, Diagnostic& error) {
   Bytes in(file);
-  std::map<FlagRef, size_t> given;  // the request of each flag read so far
+  GivenValues given;
   std::string line;
   bool tooLong = false;
   const std::string shownLabel = ShownPath(label);
   for (int number = 1; NextLine(in, line, tooLong); ++number) {
-    const std::string where = shownLabel + ":" + std::to_string(number);
     if (tooLong) {
-      error = where + ": a line longer than " + std::to_string(MaxValueLineBytes) + " bytes";
+      error = {number, true, "", "a line longer than " + std::to_string(MaxValueLineBytes) + " bytes"};
       return false;
     }
     if (SkippedLine(line)) continue;
     SetRequest request;
     request.argument = line;
-    request.source = where;
-    if (!ParseSetArgument(request, error)) return false;
+    request.source = shownLabel + ":" + std::to_string(number);
     FlagRef ref;
-    if (!ResolveFlagRef(project, request.ref, ref, error)) {
-      error = where + ": " + error;
+    std::string message;
+    if (!ParseSetArgument(request, message) || !ResolveFlagRef(project, request.ref, ref, message) ||
+        !given.Give(ref, std::move(request), message)) {
+      error = {number, true, "", message};
       return false;
     }
-    const auto [it, first] = given.emplace(ref, sets.size());
-    if (!first) {
-      const SetRequest& earlier = sets[it->second];
-      if (earlier.value == request.value) continue;
-      error = where + ": flag " + std::to_string(ref.page) + ":" + std::to_string(ref.flag) + " is given " +
-              std::to_string(request.value) + " here and " + std::to_string(earlier.value) + " at " +
-              earlier.source;
-      return false;
-    }
-    sets.push_back(std::move(request));
   }
   if (in.Failed()) {
-    error = "cannot read " + QuotedPath(label) + ": " + in.Error().reason;
+    error = {0, true, "", "cannot read " + QuotedPath(label) + ": " + in.Error().reason};
     return false;
   }
+  for (const FlagRef& ref : given.Order()) sets.push_back(given.ByFlag().at(ref));
   return true;
 }

@@ -21,31 +21,41 @@ public:
   // The modal error box: caption "エラー", OK only, no icon. UTF-8 text.
   virtual void ShowError(const std::string& message) = 0;
 };
-// Installs the window that every function below works through. One must be
-// installed before any of them runs; using the patcher without a window ends
-// the program with a message on standard error.
+// Installs the window that SelectTargetFile, OpenTargetFile and the write
+// commands work through; null takes it away. One must be installed before
+// they run: without one they end the program with a message on standard
+// error. The other functions need none.
 void SetPatcherWindow(PatcherWindow* window);
 
 extern const char* const TargetOpenFailedMessage;   // "ﾀｰｹﾞｯﾄﾌｧｲﾙが開けませんでした。"
 extern const char* const TargetWriteFailedMessage;  // "ﾀｰｹﾞｯﾄﾌｧｲﾙに書き込めませんでした。"
 
+// Shows the open dialog ("Open save-data file.", filter 2) and puts the
+// chosen path into the target field. 0, or -1 when it was cancelled.
 int SelectTargetFile();
-// Opens the path of the target field for update (os::File::OpenForUpdate:
-// an existing file that someone may write). Shows the open message on
-// failure and returns -1.
+// Opens the path of the target field for reading and writing, as
+// os::File::OpenForUpdate opens a file: one that exists, never created or
+// shortened; one that nobody may write is refused, also for root. A target
+// still open is closed first. 0, or TargetOpenFailedMessage shown and -1.
 int OpenTargetFile();
 // Closes the file. Returns 0, or -1 when the close failed; does nothing
 // and returns 0 when it is not open.
 int CloseTargetFile();
-// Each writes through the one ByteWriter: nothing when the file size limit
-// lies below an offset, else byte by byte in declaration order up to the
-// first failed write. 0, or -1 on failure.
+// Each writes into the open target through the one ByteWriter: nothing
+// when the target is not open or an offset lies at or beyond the file size
+// limit, else byte by byte in declaration order up to the first failed
+// write. 0, or -1 on failure. WriteFlagByte writes the low 8 bits of
+// `value`; WritePage writes every declared flag of `page` (nothing for a
+// page that is not there), WriteAllPages those of every page.
 int WriteFlagByte(int32_t offset, int32_t value);
 int WritePage(int page);
 int WriteAllPages();
 
-// The write commands, as the three buttons run them: open, write, close,
-// reporting a failed write or close with TargetWriteFailedMessage.
+// The write commands, as the three buttons run them: open (a failure is
+// reported by OpenTargetFile and ends the command), write, close, reporting
+// a failed write or close with TargetWriteFailedMessage. The selected flag
+// or page is written only when it is declared: with none, the target is
+// opened and closed and nothing is written.
 void WriteSelectedFlagCommand();
 void WriteSelectedPageCommand();
 void WriteAllPagesCommand();
