@@ -3,7 +3,7 @@
 #include "forms/main.h"
 #include "forms/ver.h"
 #include "platform/application.h"
-#include "platform/exceptions.h"
+#include "text/exceptions.h"
 
 #include "app/mainicon.xpm"
 

@@ -6,8 +6,8 @@
 #include "cli/diagnostics.h"
 #include "cli/project_load.h"
 #include "cli/shown_text.h"
-#include "platform/cp932.h"
 #include "project/tables.h"
+#include "text/cp932.h"
 
 namespace {
 

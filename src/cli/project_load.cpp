@@ -2,9 +2,9 @@
 
 #include "cli/diagnostics.h"
 #include "cli/shown_text.h"
-#include "platform/exceptions.h"
 #include "project/loader.h"
 #include "project/tables.h"
+#include "text/exceptions.h"
 
 namespace {
 

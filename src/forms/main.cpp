@@ -7,11 +7,11 @@
 #include "forms/ver.h"
 #include "patcher/patcher.h"
 #include "platform/application.h"
-#include "platform/cp932.h"
 #include "platform/path_text.h"
 #include "project/loader.h"
 #include "project/tables.h"
 #include "qmt_version.h"
+#include "text/cp932.h"
 
 TForm1* Form1 = nullptr;
 

@@ -3,7 +3,7 @@
 #include "platform/controls.h"
 #include "platform/form.h"
 #include "platform/open_dialog.h"
-#include "platform/string_list.h"
+#include "text/string_list.h"
 
 class TForm1 : public TForm {
 public:

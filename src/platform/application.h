@@ -79,6 +79,6 @@ extern TApplication* Application;
 QWidget* ModalOwner();
 
 // Runs an event handler. Nothing thrown by it crosses the event loop: the
-// platform's Exception and any std::exception are reported through
+// text layer's Exception and any std::exception are reported through
 // ShowException, and the program goes on.
 void Dispatch(const std::function<void()>& handler);
