@@ -26,8 +26,6 @@ public:
   TApplication(int argc, char** argv);
   ~TApplication();
 
-  void Initialize() {}
-
   // Creates a form, stores it in `ref`, then runs its creation handler. The
   // first form created is the main form. An exception that escapes the
   // creation handler is reported and creation goes on.
