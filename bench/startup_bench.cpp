@@ -24,9 +24,9 @@
 #include <vector>
 
 #include "bench/bench_support.h"
-#include "platform/cp932.h"
 #include "project/loader.h"
 #include "project/tables.h"
+#include "text/cp932.h"
 
 extern char** environ;
 

@@ -20,9 +20,9 @@
 #include "forms/main.h"
 #include "forms/page_documents.h"
 #include "platform/application.h"
-#include "platform/cp932.h"
 #include "project/loader.h"
 #include "project/tables.h"
+#include "text/cp932.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 
 #include "cli/project_warnings.h"
 #include "os/os.h"
-#include "platform/cp932.h"
 #include "project_test_support.h"
+#include "text/cp932.h"
 #include "under_wine.h"
 
 namespace {

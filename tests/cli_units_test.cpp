@@ -13,8 +13,8 @@
 #include "cli/refs.h"
 #include "cli/shown_text.h"
 #include "cli/values.h"
-#include "platform/cp932.h"
 #include "scratch_folder.h"
+#include "text/cp932.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include <cstdlib>
 
 #include "gui_support.h"
-#include "platform/exceptions.h"
+#include "text/exceptions.h"
 
 namespace qmt_test {
 namespace {

@@ -7,10 +7,10 @@
 #include <random>
 #include <string>
 
-#include "platform/cp932.h"
-#include "platform/exceptions.h"
-#include "platform/string_list.h"
 #include "project_test_support.h"
+#include "text/cp932.h"
+#include "text/exceptions.h"
+#include "text/string_list.h"
 
 namespace qmt_test {
 namespace {

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/exceptions.h"
 #include "project_test_support.h"
+#include "text/exceptions.h"
 
 namespace qmt_test {
 namespace {

@@ -20,7 +20,7 @@
 #include <iterator>
 #include <string>
 
-#include "platform/exceptions.h"
+#include "text/exceptions.h"
 #include "project/loader.h"
 #include "project/tables.h"
 #include "memory_goal.h"

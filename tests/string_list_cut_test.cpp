@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/string_list.h"
 #include "scratch_folder.h"
 #include "string_list_lines.h"
+#include "text/string_list.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/string_list.h"
+#include "text/string_list.h"
 
 inline std::vector<std::string> AllLines(const TStringList& list) {
   std::vector<std::string> out;

@@ -1,4 +1,4 @@
-// Writes the tables of the code page 932 decoding (src/platform/cp932.cpp)
+// Writes the tables of the code page 932 decoding (src/text/cp932.cpp)
 // from glibc's iconv "CP932": the UTF-16 unit of every single byte and of
 // every byte pair that starts with a lead byte. Run by the build; its output
 // is not kept in the sources.

@@ -3,7 +3,7 @@
 #include "forms/main.h"
 #include "forms/ver.h"
 #include "platform/application.h"
-#include "platform/exceptions.h"
+#include "text/exceptions.h"
 
 #include "app/mainicon.xpm"
 
@@ -12,7 +12,6 @@ const char* const ApplicationTitle = "トルメリア";
 void RegisterResources() { TApplication::RegisterMainIcon(mainicon_xpm); }
 
 static void StartUpSteps() {
-  Application->Initialize();
   Application->CreateForm(Form1);
   Application->CreateForm(Form2);
   Application->SetTitle(QString::fromUtf8(ApplicationTitle));

@@ -6,7 +6,7 @@
 #include "cli/diagnostics.h"
 #include "cli/project_load.h"
 #include "cli/shown_text.h"
-#include "platform/cp932.h"
+#include "text/cp932.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "cli/json.h"
 
 #include "cli/shown_text.h"
-#include "platform/utf8.h"
+#include "text/utf8.h"
 
 namespace {
 

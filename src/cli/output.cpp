@@ -2,7 +2,7 @@
 
 #include "cli/json.h"
 #include "cli/shown_text.h"
-#include "platform/string_list.h"
+#include "text/string_list.h"
 
 namespace {
 

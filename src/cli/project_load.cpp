@@ -1,9 +1,9 @@
 #include "cli/project_load.h"
 
 #include "cli/diagnostics.h"
-#include "platform/exceptions.h"
 #include "project/loader.h"
 #include "project/tables.h"
+#include "text/exceptions.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include "cli/output.h"
 #include "cli/shown_text.h"
 #include "os/os.h"
-#include "platform/utf8.h"
-#include "platform/cp932.h"
-#include "platform/string_list.h"
+#include "text/utf8.h"
+#include "text/cp932.h"
+#include "text/string_list.h"
 #include "project/tables.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "cli/shown_text.h"
-#include "platform/cp932.h"
+#include "text/cp932.h"
 
 namespace {
 

@@ -7,11 +7,11 @@
 #include "forms/ver.h"
 #include "patcher/patcher.h"
 #include "platform/application.h"
-#include "platform/cp932.h"
 #include "platform/path_text.h"
 #include "project/loader.h"
 #include "project/tables.h"
 #include "qmt_version.h"
+#include "text/cp932.h"
 
 TForm1* Form1 = nullptr;
 
@@ -57,14 +57,14 @@ void ShowPage(int page) {
   Form1->ComboBox1->SetItemIndex(0);
 }
 
-void TForm1::TabControl1Change(TObject*) {
+void TForm1::TabControl1Change() {
   ShowPage(TabControl1->TabIndex());
   ShowFlagValue();
 }
 
-void TForm1::ComboBox1Change(TObject*) { ShowFlagValue(); }
+void TForm1::ComboBox1Change() { ShowFlagValue(); }
 
-void TForm1::KO1Click(TObject*) {
+void TForm1::KO1Click() {
   OpenDialog1->Title = QStringLiteral("Open project file.");
   OpenDialog1->FilterIndex = 1;
   if (!OpenDialog1->Execute()) return;
@@ -72,7 +72,7 @@ void TForm1::KO1Click(TObject*) {
   LoadProject();
 }
 
-void TForm1::FormCreate(TObject*) {
+void TForm1::FormCreate() {
   CopyToTextBuffer(ProjectCredit, NotLoadedCredit);
   CreatePageLists();
   if (Application->ParamCount() < 1) return;
@@ -81,17 +81,17 @@ void TForm1::FormCreate(TObject*) {
   LoadProject();
 }
 
-void TForm1::FormClose(TObject*) { FreePageLists(); }
+void TForm1::FormClose() { FreePageLists(); }
 
-void TForm1::KQ1Click(TObject*) { std::exit(0); }
+void TForm1::KQ1Click() { std::exit(0); }
 
-void TForm1::Button6Click(TObject*) { SelectTargetFile(); }
-void TForm1::K1Click(TObject*) { SelectTargetFile(); }
-void TForm1::Button3Click(TObject*) { WriteSelectedFlagCommand(); }
-void TForm1::Button4Click(TObject*) { WriteSelectedPageCommand(); }
-void TForm1::Button5Click(TObject*) { WriteAllPagesCommand(); }
+void TForm1::Button6Click() { SelectTargetFile(); }
+void TForm1::K1Click() { SelectTargetFile(); }
+void TForm1::Button3Click() { WriteSelectedFlagCommand(); }
+void TForm1::Button4Click() { WriteSelectedPageCommand(); }
+void TForm1::Button5Click() { WriteAllPagesCommand(); }
 
-void TForm1::KA1Click(TObject*) {
+void TForm1::KA1Click() {
   Form2->Label2->SetCaption(QString::asprintf("Ver %s", ProgramVersion));
   Form2->Label5->SetCaption(AnsiText(ProjectCredit));
   Form2->Label1->SetCaption(Application->Title());

@@ -3,7 +3,7 @@
 #include "platform/controls.h"
 #include "platform/form.h"
 #include "platform/open_dialog.h"
-#include "platform/string_list.h"
+#include "text/string_list.h"
 
 class TForm1 : public TForm {
 public:
@@ -37,20 +37,20 @@ public:
   TOpenDialog* OpenDialog1;
   TButton* Button3;
 
-  void Edit2Change(TObject* Sender);
-  void Edit3Change(TObject* Sender);
-  void FormCreate(TObject* Sender);
-  void KA1Click(TObject* Sender);
-  void Button6Click(TObject* Sender);
-  void K1Click(TObject* Sender);
-  void KO1Click(TObject* Sender);
-  void TabControl1Change(TObject* Sender);
-  void Button5Click(TObject* Sender);
-  void Button4Click(TObject* Sender);
-  void FormClose(TObject* Sender);
-  void Button3Click(TObject* Sender);
-  void ComboBox1Change(TObject* Sender);
-  void KQ1Click(TObject* Sender);
+  void Edit2Change();
+  void Edit3Change();
+  void FormCreate();
+  void KA1Click();
+  void Button6Click();
+  void K1Click();
+  void KO1Click();
+  void TabControl1Change();
+  void Button5Click();
+  void Button4Click();
+  void FormClose();
+  void Button3Click();
+  void ComboBox1Change();
+  void KQ1Click();
 
 private:
   void LoadResource();

@@ -69,20 +69,20 @@ void TForm1::LoadResource() {
   KA1->Caption = QStringLiteral("ﾊﾞｰｼﾞｮﾝ情報(&A)");
 
   // Handlers, bound by name; the value fields' after their initial texts.
-  KO1->OnClick = [this] { KO1Click(this); };
-  K1->OnClick = [this] { K1Click(this); };
-  KQ1->OnClick = [this] { KQ1Click(this); };
-  KA1->OnClick = [this] { KA1Click(this); };
-  TabControl1->OnChange = [this] { TabControl1Change(this); };
-  ComboBox1->OnChange = [this] { ComboBox1Change(this); };
-  Button3->OnClick = [this] { Button3Click(this); };
-  Button4->OnClick = [this] { Button4Click(this); };
-  Button5->OnClick = [this] { Button5Click(this); };
-  Button6->OnClick = [this] { Button6Click(this); };
-  Edit2->OnChange = [this] { Edit2Change(this); };
-  Edit3->OnChange = [this] { Edit3Change(this); };
-  OnCreate = [this] { FormCreate(this); };
-  OnClose = [this] { FormClose(this); };
+  KO1->OnClick = [this] { KO1Click(); };
+  K1->OnClick = [this] { K1Click(); };
+  KQ1->OnClick = [this] { KQ1Click(); };
+  KA1->OnClick = [this] { KA1Click(); };
+  TabControl1->OnChange = [this] { TabControl1Change(); };
+  ComboBox1->OnChange = [this] { ComboBox1Change(); };
+  Button3->OnClick = [this] { Button3Click(); };
+  Button4->OnClick = [this] { Button4Click(); };
+  Button5->OnClick = [this] { Button5Click(); };
+  Button6->OnClick = [this] { Button6Click(); };
+  Edit2->OnChange = [this] { Edit2Change(); };
+  Edit3->OnChange = [this] { Edit3Change(); };
+  OnCreate = [this] { FormCreate(); };
+  OnClose = [this] { FormClose(); };
 
   MainMenu1 = new TMainMenu(this);
   MainMenu1->AddMenu(FileF1);

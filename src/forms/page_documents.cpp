@@ -4,9 +4,9 @@
 #include <algorithm>
 #include <array>
 
-#include "platform/cp932.h"
 #include "platform/memo.h"
 #include "project/tables.h"
+#include "text/cp932.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include "forms/value_readers.h"
 #include "project/tables.h"
 
-void TForm1::Edit2Change(TObject*) {
+void TForm1::Edit2Change() {
   const uint32_t v = static_cast<uint32_t>(ReadDecimalField(Edit2->Text().toStdString())) & 255u;
   Edit2->SetText(QString::number(v));
   Edit3->SetText(QString::number(v, 16));
@@ -13,7 +13,7 @@ void TForm1::Edit2Change(TObject*) {
   if (page >= 0 && flag >= 0) FlagValues[page][flag] = static_cast<int32_t>(v);
 }
 
-void TForm1::Edit3Change(TObject*) {
+void TForm1::Edit3Change() {
   const uint32_t v = static_cast<uint32_t>(ReadHexField(Edit3->Text().toStdString())) & 255u;
   Edit3->SetText(QString::number(v, 16));
   Edit2->SetText(QString::number(v));

@@ -3,7 +3,7 @@
 // is never a digit.
 #include "forms/value_readers.h"
 
-#include "platform/str_to_int.h"
+#include "text/str_to_int.h"
 
 #include <cstddef>
 

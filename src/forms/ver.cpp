@@ -24,8 +24,8 @@ void TForm2::LoadResource() {
   Label5 = new TLabel(w, 12, 69, 4, 12);
   StackGraphicControls();
   DefaultButton = Button1;
-  Button1->OnClick = [this] { Button1Click(this); };
+  Button1->OnClick = [this] { Button1Click(); };
   Button1->setFocus();
 }
 
-void TForm2::Button1Click(TObject*) { SetModalResult(mrOk); }
+void TForm2::Button1Click() { SetModalResult(mrOk); }

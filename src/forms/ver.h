@@ -16,7 +16,7 @@ public:
   TBevel* Bevel1;
   TLabel* Label5;
 
-  void Button1Click(TObject* Sender);
+  void Button1Click();
 
 private:
   void LoadResource();

@@ -9,9 +9,9 @@
 #include <QTranslator>
 
 #include "platform/classic_style.h"
-#include "platform/exceptions.h"
 #include "platform/form.h"
 #include "platform/message_box.h"
+#include "text/exceptions.h"
 
 TApplication* Application = nullptr;
 

@@ -26,8 +26,6 @@ public:
   TApplication(int argc, char** argv);
   ~TApplication();
 
-  void Initialize() {}
-
   // Creates a form, stores it in `ref`, then runs its creation handler. The
   // first form created is the main form. An exception that escapes the
   // creation handler is reported and creation goes on.
@@ -79,6 +77,6 @@ extern TApplication* Application;
 QWidget* ModalOwner();
 
 // Runs an event handler. Nothing thrown by it crosses the event loop: the
-// platform's Exception and any std::exception are reported through
+// text layer's Exception and any std::exception are reported through
 // ShowException, and the program goes on.
 void Dispatch(const std::function<void()>& handler);

@@ -18,7 +18,6 @@
 class QTabBar;
 class QValidator;
 
-using TObject = QObject;
 using TNotifyEvent = std::function<void()>;
 
 class TLabel : public QLabel {

@@ -4,7 +4,7 @@
 
 #include <QStringDecoder>
 
-#include "platform/utf8.h"
+#include "text/utf8.h"
 
 namespace {
 constexpr char16_t EscapeBase = 0xDC00;  // + the byte, 0x80..0xFF

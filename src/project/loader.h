@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/string_list.h"
+#include "text/string_list.h"
 
 constexpr int ErrEndOfFile = -1;
 constexpr int ErrBadOffset = -2;

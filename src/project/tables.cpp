@@ -1,6 +1,6 @@
 #include "project/tables.h"
 
-#include "platform/cp932.h"
+#include "text/cp932.h"
 
 std::unique_ptr<TStringList> ProjectLines;
 std::unique_ptr<TStringList> PageNames;

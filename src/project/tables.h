@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/string_list.h"
+#include "text/string_list.h"
 
 constexpr int MaxPages = 16;
 constexpr int MaxFlags = 16;

@@ -16,10 +16,10 @@
 
 #include "cli/project_warnings.h"
 #include "loader_model.h"
-#include "platform/cp932.h"
 #include "project/loader.h"
 #include "project/tables.h"
 #include "string_list_lines.h"
+#include "text/cp932.h"
 
 namespace {
 

@@ -1,6 +1,7 @@
 #pragma once
-// Exceptions of the platform layer. Messages are UTF-8 text, as the user
-// will read them; the default report appends a full stop.
+// Exceptions of the text layer: the string list throws them. Messages are
+// UTF-8 text, as the user will read them; the default report appends a full
+// stop.
 #include <stdexcept>
 #include <string>
 #include <utility>

@@ -1,4 +1,4 @@
-#include "platform/str_to_int.h"
+#include "text/str_to_int.h"
 
 #include <algorithm>
 #include <charconv>

@@ -1,4 +1,4 @@
-#include "platform/string_list.h"
+#include "text/string_list.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "os/os.h"
-#include "platform/exceptions.h"
+#include "text/exceptions.h"
 
 namespace {
 
