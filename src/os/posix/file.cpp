@@ -272,35 +272,4 @@ std::string StandardStreamOn(const FileId& id) {
   return streams;
 }
 
-NewFile::~NewFile() {
-  Error ignored;
-  file_.Close(ignored);
-  if (!path_.empty() && !placed_) ::unlink(path_.c_str());
-}
-
-bool NewFile::Create(const std::string& folder, Error& error) {
-  std::string path = folder + "/.qmt-backup.XXXXXX";
-  const int fd = Sys(Call::Open, [&] { return ::mkostemp(path.data(), O_CLOEXEC); });
-  if (fd < 0) return SystemFailure(error);
-  path_ = std::move(path);
-  return file_.Adopt(fd, error);
-}
-
-bool NewFile::PutInPlace(const std::string& name, bool replace, Error& error) {
-  if (file_.IsOpen() && !file_.Close(error)) return false;
-  if (replace) {
-    if (Sys(Call::Rename, [&] { return ::rename(path_.c_str(), name.c_str()); }) != 0) return SystemFailure(error);
-  } else if (Sys(Call::Rename, [&] {
-               return ::renameat2(AT_FDCWD, path_.c_str(), AT_FDCWD, name.c_str(), RENAME_NOREPLACE);
-             }) != 0) {
-    // File systems without the no-replace rename (some network ones) can
-    // still link a name that must not exist yet.
-    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return SystemFailure(error);
-    if (Sys(Call::Link, [&] { return ::link(path_.c_str(), name.c_str()); }) != 0) return SystemFailure(error);
-    ::unlink(path_.c_str());
-  }
-  placed_ = true;
-  return true;
-}
-
 }  // namespace os

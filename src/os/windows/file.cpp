@@ -15,52 +15,6 @@ using faults::Call;
 
 namespace windows {
 
-bool WidePath(const std::string& path, std::wstring& wide, Error& error) {
-  if (path.find('\0') != std::string::npos) {
-    error = {EINVAL, "the name holds a zero byte"};
-    return false;
-  }
-  wide.clear();
-  if (path.empty()) return true;
-  const int size = static_cast<int>(path.size());
-  const int units = ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path.data(), size, nullptr, 0);
-  if (units <= 0) {
-    error = ErrorFor(EILSEQ);
-    return false;
-  }
-  wide.resize(static_cast<size_t>(units));
-  ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path.data(), size, wide.data(), units);
-  // Past MAX_PATH (less room for a name of 8.3 in a folder) only a name
-  // with the \\?\ prefix is sure to work, whatever the system's long path
-  // setting; the prefix needs a full path with '\' only.
-  constexpr size_t Short = MAX_PATH - 12;
-  if (wide.size() < Short || wide.starts_with(L"\\\\?\\")) return true;
-  injectedError = 0;
-  const DWORD need = ::GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
-  if (need == 0) return SystemFailure(error);
-  std::wstring full(need, L'\0');
-  const DWORD got = ::GetFullPathNameW(wide.c_str(), need, full.data(), nullptr);
-  if (got == 0 || got >= need) return SystemFailure(error);
-  full.resize(got);
-  if (full.starts_with(L"\\\\.\\") || full.starts_with(L"\\\\?\\")) {
-    wide = std::move(full);
-  } else if (full.starts_with(L"\\\\")) {
-    wide = L"\\\\?\\UNC\\" + full.substr(2);
-  } else {
-    wide = L"\\\\?\\" + full;
-  }
-  return true;
-}
-
-std::string Utf8(std::wstring_view wide) {
-  if (wide.empty()) return {};
-  const int units = static_cast<int>(wide.size());
-  const int size = ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), units, nullptr, 0, nullptr, nullptr);
-  std::string text(static_cast<size_t>(std::max(size, 0)), '\0');
-  ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), units, text.data(), size, nullptr, nullptr);
-  return text;
-}
-
 FileId IdOf(const BY_HANDLE_FILE_INFORMATION& info) {
   return {info.dwVolumeSerialNumber, (uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow};
 }
@@ -379,80 +333,6 @@ std::string StandardStreamOn(const FileId& id) {
     }
   }
   return streams;
-}
-
-namespace {
-
-// Six letters or digits that another run is unlikely to choose at the
-// same time; CREATE_NEW makes sure.
-std::string RandomLetters() {
-  static uint64_t state = 0;
-  if (state == 0) {
-    LARGE_INTEGER now{};
-    ::QueryPerformanceCounter(&now);
-    state = static_cast<uint64_t>(now.QuadPart) ^ (uint64_t{::GetCurrentProcessId()} << 32) ^ 0x9E3779B97F4A7C15u;
-  }
-  constexpr char Letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-  std::string text;
-  for (int i = 0; i < 6; ++i) {
-    state ^= state << 13;
-    state ^= state >> 7;
-    state ^= state << 17;
-    text += Letters[state % (sizeof Letters - 1)];
-  }
-  return text;
-}
-
-}  // namespace
-
-NewFile::~NewFile() {
-  Error ignored;
-  file_.Close(ignored);
-  std::wstring wide;
-  if (!path_.empty() && !placed_ && WidePath(path_, wide, ignored)) ::DeleteFileW(wide.c_str());
-}
-
-bool NewFile::Create(const std::string& folder, Error& error) {
-  const char separator = folder.find('\\') != std::string::npos ? '\\' : '/';
-  const std::string stem = folder + (IsSeparator(folder.back()) ? "" : std::string(1, separator)) + ".qmt-backup.";
-  std::string path;
-  HANDLE handle = INVALID_HANDLE_VALUE;
-  // As mkostemp: names are tried until one is free.
-  if (!Sys(Call::Open, [&] {
-        for (int tries = 0; tries < 100; ++tries) {
-          path = stem + RandomLetters();
-          std::wstring wide;
-          Error ignored;
-          if (!WidePath(path, wide, ignored)) {
-            ::SetLastError(ERROR_INVALID_NAME);
-            return false;
-          }
-          // The permissions are those that the folder gives its new files.
-          handle = ::CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
-                                 FILE_ATTRIBUTE_NORMAL, nullptr);
-          if (handle != INVALID_HANDLE_VALUE) return true;
-          if (::GetLastError() != ERROR_FILE_EXISTS && ::GetLastError() != ERROR_ALREADY_EXISTS) return false;
-        }
-        return false;
-      })) {
-    return SystemFailure(error);
-  }
-  path_ = std::move(path);
-  return file_.Adopt(Value(handle), error);
-}
-
-bool NewFile::PutInPlace(const std::string& name, bool replace, Error& error) {
-  if (file_.IsOpen() && !file_.Close(error)) return false;
-  std::wstring from;
-  std::wstring to;
-  if (!WidePath(path_, from, error) || !WidePath(name, to, error)) return false;
-  // Without MOVEFILE_REPLACE_EXISTING an entry already there is never
-  // replaced (ERROR_ALREADY_EXISTS); the rename is on the disk when the
-  // call returns.
-  const DWORD flags = MOVEFILE_WRITE_THROUGH | (replace ? MOVEFILE_REPLACE_EXISTING : 0);
-  if (!Sys(Call::Rename, [&] { return ::MoveFileExW(from.c_str(), to.c_str(), flags); })) return SystemFailure(error);
-  placed_ = true;
-  return true;
 }
 
 }  // namespace os
