@@ -8,7 +8,7 @@ include(ExternalProject)
 
 set(QMT_HOST_BINARY_DIR ${PROJECT_BINARY_DIR}/host)
 set(QMT_HOST_CP932_TABLE_GEN ${QMT_HOST_BINARY_DIR}/src/text/cp932_table_gen)
-set(QMT_HOST_CLI_TEST ${QMT_HOST_BINARY_DIR}/tests/cli_test)
+set(QMT_HOST_CLI_TEST ${QMT_HOST_BINARY_DIR}/tests/cli/cli_test)
 
 ExternalProject_Add(qmt_host_tools
   SOURCE_DIR ${PROJECT_SOURCE_DIR}

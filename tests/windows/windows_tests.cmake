@@ -2,6 +2,7 @@
 # own (wine/), with one Wine server started before them and stopped after
 # them (the fixture "wine"). GoogleTest is built for Windows from Debian's
 # sources (libgtest-dev).
+set(QMT_WINDOWS_TESTS_DIR ${CMAKE_CURRENT_LIST_DIR})
 set(QMT_GOOGLETEST_SOURCE /usr/src/googletest CACHE PATH "GoogleTest's sources, built for the target")
 set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
 set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
@@ -14,7 +15,7 @@ set(QMT_WINE_ENVIRONMENT
 set(QMT_WINE_UNSET "DISPLAY=unset:" "WAYLAND_DISPLAY=unset:")
 
 foreach(step start stop)
-  add_test(NAME windows.wine.${step} COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/wine_session.sh ${step})
+  add_test(NAME windows.wine.${step} COMMAND sh ${QMT_WINDOWS_TESTS_DIR}/wine_session.sh ${step})
   set_tests_properties(windows.wine.${step} PROPERTIES
     ENVIRONMENT "${QMT_WINE_ENVIRONMENT}" ENVIRONMENT_MODIFICATION "${QMT_WINE_UNSET}" TIMEOUT 120 LABELS windows)
 endforeach()
@@ -34,9 +35,9 @@ endfunction()
 # A test program built for Windows, all its cases in one test (each case
 # its own test would start Wine once more for every case), judged by what
 # GoogleTest prints: Wine may end a process that has passed with another
-# status (tests/wine_spawn.cpp says why).
+# status (wine_spawn.cpp says why).
 function(qmt_add_windows_test name)
-  qmt_wine_test(windows.${name} COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/wine_run.sh $<TARGET_FILE:${name}>)
+  qmt_wine_test(windows.${name} COMMAND sh ${QMT_WINDOWS_TESTS_DIR}/wine_run.sh $<TARGET_FILE:${name}>)
   set_tests_properties(windows.${name} PROPERTIES
     PASS_REGULAR_EXPRESSION "\\[  PASSED  \\] [0-9]+ tests?\\."
     FAIL_REGULAR_EXPRESSION "\\[  FAILED  \\]")
@@ -46,7 +47,7 @@ endfunction()
 # qmt.exe: each row runs qmt.exe under Wine (through wine_spawn.exe, see
 # its source) and must give what qmt gives on Linux, byte for byte; rows
 # that cannot hold on Windows say why and are skipped.
-add_executable(wine_spawn wine_spawn.cpp)
+add_executable(wine_spawn ${QMT_WINDOWS_TESTS_DIR}/wine_spawn.cpp)
 target_link_libraries(wine_spawn PRIVATE qmt_warnings)
 target_compile_definitions(wine_spawn PRIVATE UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX)
 function(qmt_add_windows_cli_tests)

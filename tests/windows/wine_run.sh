@@ -3,7 +3,7 @@
 # its standard output and error together, and starts it again where Wine
 # failed to start it: a failure without a byte of output. Wine 8.0 on
 # Debian 12 does so about once in some thousands of starts from Linux
-# (tests/wine_spawn.cpp tells of that and of the status it can lose at the
+# (tests/windows/wine_spawn.cpp tells of that and of the status it can lose at the
 # end); a test program always prints something first.
 out="$(mktemp)"
 trap 'rm -f "$out"' EXIT
