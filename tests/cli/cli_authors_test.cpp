@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "cli_process.h"
+#include "cli_cases.h"
 
 namespace {
 
@@ -171,15 +171,15 @@ TEST_F(CliProcessTest, ValuesCarryOneSaveIntoAnother) {
   WriteFile(dir_ / "s.qmt", Small);
   WriteFile(dir_ / "a.sav", "abcdefgh");
   WriteFile(dir_ / "b.sav", "ABCDE");
-  const RunResult read = RunQmt(dir_, {"read", "s.qmt", "a.sav", "--values"});
-  ASSERT_EQ(read.status, 0) << read.err;
+  const QmtRun read = RunQmt({"read", "s.qmt", "a.sav", "--values"}, {.dir = dir_});
+  ASSERT_EQ(read.child.status, 0) << read.err;
   EXPECT_EQ(read.out, "0:0=99\n0:1=102\n1:0=104\n1:1=99\n");
-  const RunResult apply = RunQmt(dir_, {"apply", "s.qmt", "b.sav", "--values", "-", "--grow"}, {}, read.out);
-  EXPECT_EQ(apply.status, 0) << apply.err;
+  const QmtRun apply = RunQmt({"apply", "s.qmt", "b.sav", "--values", "-", "--grow"}, {.dir = dir_, .input = read.out});
+  EXPECT_EQ(apply.child.status, 0) << apply.err;
   EXPECT_EQ(ReadFile(dir_ / "b.sav"), "ABcDEf\0h"s);
   // Nothing differs at a flag any more.
-  const RunResult diff = RunQmt(dir_, {"diff", "--project", "s.qmt", "a.sav", "b.sav"});
-  EXPECT_EQ(diff.status, 1);
+  const QmtRun diff = RunQmt({"diff", "--project", "s.qmt", "a.sav", "b.sav"}, {.dir = dir_});
+  EXPECT_EQ(diff.child.status, 1);
   EXPECT_EQ(diff.out, "0 (0x0): 97 -> 65\n1 (0x1): 98 -> 66\n3 (0x3): 100 -> 68\n4 (0x4): 101 -> 69\n"
                       "6 (0x6): 103 -> 0\n");
 }
@@ -197,8 +197,8 @@ TEST_F(CliProcessTest, ClosedOutputIsReportedAsABrokenPipe) {
       {{"apply", "s.qmt", "t.sav", "--set", "0:0=0x21", "-v"}, "qmt: write error: Broken pipe; the write was done\n"},
   };
   for (const auto& [args, err] : cases) {
-    const RunResult run = RunQmt(dir_, args, {}, "", Output::ClosedPipe);
-    EXPECT_EQ(run.status, 1) << args[0];
+    const QmtRun run = RunQmt(args, {.dir = dir_, .output = Output::ClosedPipeWithoutSignal});
+    EXPECT_EQ(run.child.status, 1) << args[0];
     EXPECT_EQ(run.err, err);
   }
   EXPECT_EQ(ReadFile(dir_ / "t.sav"), "AB!DEFGH");
@@ -208,10 +208,10 @@ TEST_F(CliProcessTest, ClosedOutputIsReportedAsABrokenPipe) {
 TEST_F(CliProcessTest, HelpAndVersionFailOnAFullDevice) {
   for (const std::vector<std::string>& args :
        {std::vector<std::string>{"--help"}, {"--version"}, {"apply", "--help"}, {"diff", "-h"}}) {
-    const RunResult full = RunQmt(dir_, args, {}, "", Output::FullDevice);
-    EXPECT_EQ(full.status, 1) << args[0];
+    const QmtRun full = RunQmt(args, {.dir = dir_, .output = Output::FullDevice});
+    EXPECT_EQ(full.child.status, 1) << args[0];
     EXPECT_EQ(full.err, "qmt: write error: No space left on device\n");
-    EXPECT_EQ(RunQmt(dir_, args).status, 0) << args[0];
+    EXPECT_EQ(RunQmt(args, {.dir = dir_}).child.status, 0) << args[0];
   }
 }
 

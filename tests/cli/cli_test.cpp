@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "cli_process.h"
+#include "cli_cases.h"
 #include "qmt_version.h"
 
 namespace fs = std::filesystem;
@@ -525,8 +525,8 @@ TEST_F(CliProcessTest, DryRunRefusesWhatTheApplyRefuses) {
   for (const bool dryRun : {true, false}) {
     std::vector<std::string> args = {"apply", "s.qmt", "t.sav", "--set", "0:0=1"};
     if (dryRun) args.push_back("--dry-run");
-    const RunResult run = RunQmt(dir_, args);
-    EXPECT_EQ(run.status, 1) << (dryRun ? "dry run" : "apply");
+    const QmtRun run = RunQmt(args, {.dir = dir_});
+    EXPECT_EQ(run.child.status, 1) << (dryRun ? "dry run" : "apply");
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.err, "qmt: cannot open 't.sav' for writing: Operation not permitted\n");
   }

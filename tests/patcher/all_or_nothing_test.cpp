@@ -32,6 +32,7 @@
 
 #include "cli/commands.h"
 #include "fake_window.h"
+#include "files.h"
 #include "os/faults.h"
 #include "project/tables.h"
 #include "scratch_folder.h"
@@ -44,7 +45,9 @@ using qmt_test::ScratchFolder;
 
 const std::string Original = "0123456789abcdef";
 const std::string TargetName = "save.sav";
-using Writes = std::vector<std::pair<int32_t, unsigned char>>;  // offset, byte
+using qmt_test::Patched;
+using qmt_test::ReadFile;
+using qmt_test::Writes;
 
 // Two pages of three flags inside the target.
 const std::string Project = "#tab\nP0\na\n1\nb\n3\nc\n5\n#tab\nP1\nd\n7\ne\n9\nf\n11\n#end\n";
@@ -52,19 +55,6 @@ const std::vector<std::string> SetAll = {"0:0=0x41", "0:1=0x42", "0:2=0x43", "1:
 const Writes AllWrites = {{1, 0x41}, {3, 0x42}, {5, 0x43}, {7, 0x44}, {9, 0x45}, {11, 0x46}};
 // Two flags inside, two past the end of the target.
 const std::string GrowProject = "#tab\nP\na\n1\nb\n20\nc\n3\nd\n30\n#end\n";
-
-std::string Patched(std::string bytes, const Writes& writes) {
-  for (auto [offset, value] : writes) {
-    if (static_cast<size_t>(offset) >= bytes.size()) bytes.resize(static_cast<size_t>(offset) + 1, '\0');
-    bytes[static_cast<size_t>(offset)] = static_cast<char>(value);
-  }
-  return bytes;
-}
-
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 // A fault that every run of a scenario meets: the system it runs on.
 struct Rule {
@@ -124,10 +114,8 @@ std::function<int(const ScratchFolder&, std::string&)> Window(void (*command)())
       FlagOffsets[page][flag] = AllWrites[i].first;
       FlagValues[page][flag] = AllWrites[i].second;
     }
-    FakeWindow window;
+    FakeWindow window{0, 1};
     window.path = folder / TargetName;
-    window.page = 0;
-    window.flag = 1;
     SetPatcherWindow(&window);
     command();
     SetPatcherWindow(nullptr);
@@ -210,7 +198,7 @@ void Prepare(const Scenario& s, const ScratchFolder& folder) {
 // made to fail, if any.
 void CheckPromise(const Scenario& s, const ScratchFolder& folder, int status, const std::string& messages,
                   std::optional<Call> failed) {
-  const std::string target = ReadAll(folder / TargetName);
+  const std::string target = ReadFile(folder / TargetName);
   const std::string written = Patched(Original, s.writes);
   if (status == 0) {
     EXPECT_EQ(target, written) << messages;
@@ -241,7 +229,7 @@ void CheckPromise(const Scenario& s, const ScratchFolder& folder, int status, co
   ASSERT_EQ(::stat((folder / TargetName).c_str(), &targetStatus), 0);
   for (const auto& entry : fs::directory_iterator(folder.Path())) {
     const std::string name = entry.path().filename().string();
-    const std::string bytes = ReadAll(entry.path().string());
+    const std::string bytes = ReadFile(entry.path().string());
     if (name == TargetName) continue;
     if (name == s.backup) {
       // A complete backup, or the older one it was to replace.
@@ -333,9 +321,9 @@ TEST(NumberedBackupRace, TheSecondTakesTheNextNumber) {
   const int status = Apply(SetOptions(BackupControl::Numbered))(folder, messages);
   os::faults::Off();
   EXPECT_EQ(status, 0) << messages;
-  EXPECT_EQ(ReadAll(folder / (TargetName + ".~1~")), theirs);
-  EXPECT_EQ(ReadAll(folder / (TargetName + ".~2~")), Original);
-  EXPECT_EQ(ReadAll(folder / TargetName), Patched(Original, AllWrites));
+  EXPECT_EQ(ReadFile(folder / (TargetName + ".~1~")), theirs);
+  EXPECT_EQ(ReadFile(folder / (TargetName + ".~2~")), Original);
+  EXPECT_EQ(ReadFile(folder / TargetName), Patched(Original, AllWrites));
 }
 
 #ifndef _WIN32  // Windows copies no access control list (README, "Windows")
@@ -381,7 +369,7 @@ TEST(BackupPermissions, AccessControlListAndAttributesComeAlong) {
   std::string messages;
   ASSERT_EQ(Apply(SetOptions(BackupControl::Simple))(folder, messages), 0) << messages;
   const std::string backup = folder / (TargetName + ".bak");
-  EXPECT_EQ(ReadAll(backup), Original);
+  EXPECT_EQ(ReadFile(backup), Original);
   EXPECT_EQ(Attribute(backup, AclName), acl);
   EXPECT_EQ(Attribute(backup, "user.note"), "kept");
 

@@ -4,26 +4,26 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <grp.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "child_process.h"
 #include "fake_window.h"
+#include "files.h"
 #include "project/tables.h"
 #include "scratch_folder.h"
 
 namespace {
+
+using namespace qmt_test;
 
 struct Command {
   const char* name;
@@ -56,16 +56,6 @@ void AddPage(const std::vector<FlagSpec>& flags) {
     FlagOffsets[page][flag] = f.offset;
     FlagValues[page][flag] = f.value;
   }
-}
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void WriteFile(const std::string& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
 bool Exists(const std::string& path) {
@@ -101,14 +91,10 @@ protected:
   }
 
   // The original bytes with `changes` applied.
-  std::string Expected(const std::vector<std::pair<size_t, unsigned char>>& changes) const {
-    std::string bytes = original_;
-    for (auto [at, byte] : changes) bytes[at] = static_cast<char>(byte);
-    return bytes;
-  }
+  std::string Expected(const Writes& changes) const { return Patched(original_, changes); }
 
   // In /tmp, which every user can reach: some checks run as nobody.
-  qmt_test::ScratchFolder scratch_{"qmt-patcher", "/tmp"};
+  ScratchFolder scratch_{"qmt-patcher", "/tmp"};
   const std::string dir_ = scratch_.Path();
   std::string target_;
   std::string original_;
@@ -194,7 +180,7 @@ struct SelectionCase {
   void (*run)();
   int page;
   int flag;
-  std::vector<std::pair<size_t, unsigned char>> changes;
+  Writes changes;
 };
 void PrintTo(const SelectionCase& c, std::ostream* os) { *os << c.name; }
 
@@ -327,19 +313,6 @@ TEST_F(PatcherTest, DialogChoosesTheTargetPath) {
   EXPECT_TRUE(window_.errors.empty());
 }
 
-// Runs `check` in a child process as the user and group nobody (65534) and
-// returns its exit status: 0 when every check held.
-int RunAsNobody(int (*check)(const std::string&), const std::string& dir) {
-  pid_t child = fork();
-  if (child == 0) {
-    if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0) _exit(100);
-    _exit(check(dir));
-  }
-  int status = 0;
-  if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
-  return WEXITSTATUS(status);
-}
-
 // In the child: every command on `path` shows the open message only.
 int CommandsRefuse(FakeWindow& window, const std::string& path) {
   window.path = path;
@@ -396,7 +369,8 @@ TEST_F(PatcherTest, FilesWithoutWritePermissionAreRefused) {
   ASSERT_EQ(chown(readonly.c_str(), 65534, 65534), 0);
   ASSERT_EQ(chmod(dir_.c_str(), 0755), 0);
 
-  EXPECT_EQ(RunAsNobody(NobodyChecks, dir_), 0);
+  const ChildResult nobody = RunAsNobody([&] { return NobodyChecks(dir_); });
+  EXPECT_TRUE(nobody.exited && nobody.status == 0) << nobody.Describe();
   EXPECT_EQ(ReadFile(roots), original_);
   EXPECT_EQ(ReadFile(readonly), original_);
   EXPECT_EQ(ReadFile(shared), Expected({{0, 0x42}}));

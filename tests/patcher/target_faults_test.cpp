@@ -3,6 +3,7 @@
 // with what it held before, so that nothing but the declared bytes changes,
 // nothing appears or vanishes, and every failure is reported.
 #include <signal.h>
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -18,22 +19,15 @@
 #include "fake_window.h"
 #include "patcher/patcher.h"
 #include "project/tables.h"
-#include "reliability_support.h"
+#include "child_process.h"
+#include "files.h"
+#include "folder_picture.h"
+#include "scratch_folder.h"
+#include "tiny_filesystem.h"
 
-namespace reliability {
 namespace {
 
-// Page 0, flag 1 selected; the dialog confirms its path.
-class TestWindow : public FakeWindow {
-public:
-  TestWindow() {
-    page = 0;
-    flag = 1;
-    dialogConfirms = true;
-  }
-};
-
-using Writes = std::vector<std::pair<int32_t, unsigned char>>;  // offset, byte
+using namespace qmt_test;
 
 // The project of every case: page 0 with flags at 1 and 3, page 1 with a
 // flag at 5; page 0, flag 1 selected.
@@ -64,14 +58,6 @@ void DeclareProject(const std::vector<Writes>& pages) {
 
 const std::string Original = "ABCDEFGH";
 
-std::string Patched(std::string bytes, const Writes& writes) {
-  for (auto [offset, value] : writes) {
-    if (static_cast<size_t>(offset) >= bytes.size()) bytes.resize(static_cast<size_t>(offset) + 1, '\0');
-    bytes[static_cast<size_t>(offset)] = static_cast<char>(value);
-  }
-  return bytes;
-}
-
 enum class Outcome { OpenRefused, WriteFailed, Written };
 
 struct TargetFault {
@@ -89,7 +75,7 @@ struct TargetFault {
 void PrintTo(const TargetFault& f, std::ostream* os) { *os << f.name; }
 
 std::string Plain(const ScratchFolder& d, const std::string& name, mode_t mode = 0644) {
-  EXPECT_TRUE(WriteBytes(d / name, Original, mode));
+  WriteFile(d / name, Original);
   EXPECT_EQ(::chmod((d / name).c_str(), mode), 0);  // not narrowed by the umask
   return d / name;
 }
@@ -126,7 +112,7 @@ const TargetFault TargetFaultCases[] = {
     {"ReplacedAfterChoice", [](const ScratchFolder& d) { return Plain(d, "save.sav"); },
      [](const ScratchFolder& d, const std::string& p) {
        EXPECT_EQ(::link(p.c_str(), (d / "old.keep").c_str()), 0);
-       EXPECT_TRUE(WriteBytes(d / "new.tmp", Original));
+       WriteFile(d / "new.tmp", Original);
        EXPECT_EQ(::rename((d / "new.tmp").c_str(), p.c_str()), 0);
      },
      Outcome::Written, "save.sav"},
@@ -205,12 +191,13 @@ const TargetFault TargetFaultCases[] = {
 class TargetFaults : public testing::TestWithParam<TargetFault> {
 protected:
   void SetUp() override {
+    window_.dialogConfirms = true;
     SetPatcherWindow(&window_);
     DeclareProject({{{1, 0x11}, {3, 0x33}}, {{5, 0x55}}});
   }
   void TearDown() override { SetPatcherWindow(nullptr); }
 
-  TestWindow window_;
+  FakeWindow window_{0, 1};  // page 0, flag 1 selected
 };
 
 TEST_P(TargetFaults, OnlyDeclaredBytesChangeAndFailuresAreReported) {
@@ -231,7 +218,7 @@ TEST_P(TargetFaults, OnlyDeclaredBytesChangeAndFailuresAreReported) {
       const std::string receiver = folder / fault.receiver;
       struct stat st {};
       ASSERT_EQ(::stat(receiver.c_str(), &st), 0);
-      expected[fault.receiver] = FileDescription(st.st_mode, Patched(ReadBytes(receiver), command.writes));
+      expected[fault.receiver] = FileDescription(st.st_mode, Patched(ReadFile(receiver), command.writes));
     }
     const std::vector<std::string> expectedErrors =
         fault.outcome == Outcome::Written       ? std::vector<std::string>{}
@@ -240,13 +227,10 @@ TEST_P(TargetFaults, OnlyDeclaredBytesChangeAndFailuresAreReported) {
 
     window_.errors.clear();
     if (fault.asNobody) {
-      const ChildResult child = RunChild(
-          [&] {
-            if (!BecomeNobody()) return 10;
-            command.run();
-            return window_.errors == expectedErrors ? 0 : 11;
-          },
-          std::chrono::seconds(30));
+      const ChildResult child = RunAsNobody([&] {
+        command.run();
+        return window_.errors == expectedErrors ? 0 : 11;
+      });
       EXPECT_TRUE(child.exited && child.status == 0) << child.Describe() << " (11: other messages)";
     } else {
       command.run();
@@ -264,7 +248,7 @@ INSTANTIATE_TEST_SUITE_P(Patcher, TargetFaults, testing::ValuesIn(TargetFaultCas
 // its gap taking room on the disk, and without a failure.
 TEST(TargetGrowth, LargestOffsetGrowsTheFileSparsely) {
   ScratchFolder folder;
-  TestWindow window;
+  FakeWindow window{0, 1};
   SetPatcherWindow(&window);
   const std::string target = Plain(folder, "save.sav");
   window.path = target;
@@ -300,7 +284,7 @@ TEST(TargetGrowth, FileSizeLimitBelowAnOffsetWritesNothing) {
         const struct rlimit limit {64 * 1024, 64 * 1024};
         if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return 10;
         ::signal(SIGXFSZ, SIG_DFL);
-        TestWindow window;
+        FakeWindow window{0, 1};
         SetPatcherWindow(&window);
         window.path = target;
         DeclareProject({{{2, 0x22}, {1 << 20, 0x99}, {4, 0x44}}});
@@ -311,7 +295,7 @@ TEST(TargetGrowth, FileSizeLimitBelowAnOffsetWritesNothing) {
       std::chrono::seconds(60));
   ASSERT_TRUE(child.exited) << child.Describe();
   EXPECT_EQ(child.status, 0);
-  EXPECT_EQ(ReadBytes(target), Original);
+  EXPECT_EQ(ReadFile(target), Original);
 }
 
 // A device that is full: bytes inside the file still go in place, but a byte
@@ -321,23 +305,22 @@ TEST(TargetGrowth, FullFilesystemFailsOnlyWhereRoomIsNeeded) {
   TinyFilesystem tiny(64 * 1024);
   if (!tiny.Mounted()) GTEST_SKIP() << "mounting a tmpfs is not allowed here";
   const std::string target = tiny / "save.sav";
-  ASSERT_TRUE(WriteBytes(target, Original));
+  WriteFile(target, Original);
   ASSERT_TRUE(tiny.Fill(0));
 
-  TestWindow window;
+  FakeWindow window{0, 1};
   SetPatcherWindow(&window);
   window.path = target;
   DeclareProject({{{2, 0x22}, {6, 0x66}}});
   WriteAllPagesCommand();
   EXPECT_TRUE(window.errors.empty());
-  EXPECT_EQ(ReadBytes(target), Patched(Original, {{2, 0x22}, {6, 0x66}}));
+  EXPECT_EQ(ReadFile(target), Patched(Original, {{2, 0x22}, {6, 0x66}}));
 
   DeclareProject({{{1, 0x11}, {1 << 20, 0x99}, {4, 0x44}}});
   WriteAllPagesCommand();
   SetPatcherWindow(nullptr);
   EXPECT_EQ(window.errors, std::vector<std::string>{TargetWriteFailedMessage});
-  EXPECT_EQ(ReadBytes(target), Patched(Original, {{1, 0x11}, {2, 0x22}, {6, 0x66}}));
+  EXPECT_EQ(ReadFile(target), Patched(Original, {{1, 0x11}, {2, 0x22}, {6, 0x66}}));
 }
 
 }  // namespace
-}  // namespace reliability

@@ -24,10 +24,12 @@
 #include "project/loader.h"
 #include "project/tables.h"
 #include "memory_goal.h"
-#include "reliability_support.h"
+#include "child_process.h"
+#include "scratch_folder.h"
 
-namespace reliability {
 namespace {
+
+using namespace qmt_test;
 
 // Writes a file piece by piece, never holding it whole.
 class FileWriter {
@@ -435,4 +437,3 @@ TEST(ChangingProjectFile, GrowingFileIsReadAsItStoodWhenOpened) {
 }
 
 }  // namespace
-}  // namespace reliability

@@ -1,14 +1,13 @@
 // One load from start to end: what the window is told, the error box, what
 // a reload keeps, files that cannot be read, and where a load stopped.
 #include <gtest/gtest.h>
-#include <grp.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <string>
 #include <vector>
 
+#include "child_process.h"
 #include "project_test_support.h"
 #include "text/exceptions.h"
 
@@ -258,21 +257,16 @@ TEST_F(LoaderTest, UnreadableFileRaisesFileOpenError) {
     return;
   }
   // Root reads every file: try as the user nobody in a child process.
-  const pid_t pid = fork();
-  ASSERT_GE(pid, 0);
-  if (pid == 0) {
-    if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0) _exit(100);
+  const qmt_test::ChildResult child = qmt_test::RunAsNobody([] {
     try {
       LoadProject();
     } catch (const EFOpenError&) {
-      _exit(ProjectCredit == NotLoadedCredit ? 0 : 2);
+      return ProjectCredit == NotLoadedCredit ? 0 : 2;
     }
-    _exit(1);
-  }
-  int status = 0;
-  ASSERT_EQ(waitpid(pid, &status, 0), pid);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0) << "1: loaded anyway, 2: credit not reset, 100: could not drop privileges";
+    return 1;
+  });
+  ASSERT_TRUE(child.exited) << child.Describe();
+  EXPECT_EQ(child.status, 0) << "1: loaded anyway, 2: credit not reset, 100: could not drop privileges";
 }
 
 TEST_F(LoaderTest, LongPathIsKeptWhole) {

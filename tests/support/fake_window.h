@@ -10,6 +10,10 @@
 
 class FakeWindow : public PatcherWindow {
 public:
+  FakeWindow() = default;
+  // With a page and a flag of it selected.
+  FakeWindow(int selectedPage, int selectedFlag) : page(selectedPage), flag(selectedFlag) {}
+
   std::string path;
   int page = -1;
   int flag = -1;

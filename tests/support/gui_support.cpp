@@ -201,9 +201,4 @@ void ExpectErrorBox(const ShownMessageBox& box, const QString& text) {
   EXPECT_EQ(box.flags, MB_OK);
 }
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 }  // namespace qmt_test

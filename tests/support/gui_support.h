@@ -21,6 +21,7 @@
 #include "platform/application.h"
 #include "platform/message_box.h"
 #include "platform/open_dialog.h"
+#include "files.h"
 #include "project_test_support.h"
 
 // Readable failure messages for Qt strings.
@@ -92,8 +93,6 @@ ChildRun RunCaseInChild(const std::string& filter, const std::vector<std::pair<s
 
 // Error box as the loader and the patcher show it: caption "エラー", OK, no icon.
 void ExpectErrorBox(const ShownMessageBox& box, const QString& text);
-
-std::string ReadFile(const std::string& path);
 
 template <class T>
 void WhenShown(std::function<void(T*)> body) {

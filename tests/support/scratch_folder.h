@@ -4,10 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <random>
 #include <string>
 #include <string_view>
+
+#include "files.h"
 
 namespace qmt_test {
 
@@ -45,10 +46,7 @@ public:
   // Writes `bytes` as the file `name` in the folder; returns its path.
   std::string Write(std::string_view name, std::string_view bytes) const {
     const std::string path = *this / name;
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    out.close();
-    EXPECT_TRUE(out.good()) << "cannot write " << path;
+    WriteFile(path, bytes);
     return path;
   }
 

@@ -2,8 +2,6 @@
 // qmt run as a process, case by case: each case in a folder of its own with
 // the files it is given, checked for its output, its status and the files
 // it leaves behind.
-#include <stdlib.h>
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -12,9 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "files.h"
+#include "qmt_process.h"
 #include "scratch_folder.h"
 
 namespace qmt_cli_test {
+
+using namespace qmt_test;
 
 // The example project of the manual.
 const std::string Example =
@@ -31,8 +33,6 @@ const std::string Small =
 
 const std::string Target = "ABCDEFGH";
 const std::string TryHelp = "Try 'qmt --help' for more information.\n";
-
-using Files = std::map<std::string, std::string>;
 
 struct CliCase {
   std::string name{};
@@ -57,34 +57,11 @@ struct CliCase {
 
 inline void PrintTo(const CliCase& c, std::ostream* os) { *os << c.name; }
 
-void WriteFile(const std::filesystem::path& path, const std::string& bytes);
-std::string ReadFile(const std::filesystem::path& path);
 // Regular files of the folder and their bytes.
 Files Snapshot(const std::filesystem::path& dir);
 
-struct RunResult {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
-
-// The qmt.exe that the process tests run through Wine instead of qmt, from
-// the environment's QMT_WINDOWS_QMT; empty for qmt.
-const std::string& WindowsQmt();
-
 // The reason of the cases that give names that are no UTF-8.
 inline const std::string NotUtf8 = "names on Windows are Unicode: a byte that is no UTF-8 cannot be given";
-
-// Where standard output goes: a file, a pipe whose reader is gone (with
-// SIGPIPE ignored, as Windows has none: the write fails with EPIPE), or a
-// full device (/dev/full, whose writes fail with ENOSPC).
-enum class Output { File, ClosedPipe, FullDevice };
-
-// Runs the built qmt in `dir` with `args`, standard output (a file) and
-// error going to files outside that folder; `input` is its standard input.
-// With WindowsQmt(), runs qmt.exe through Wine instead, in the same way.
-RunResult RunQmt(const std::filesystem::path& dir, const std::vector<std::string>& args, const Files& env = {},
-                 const std::string& input = "", Output output = Output::File);
 
 // The cases' fixture: TEST_P(CliProcessTest, Runs) runs each case given to
 // INSTANTIATE_TEST_SUITE_P.

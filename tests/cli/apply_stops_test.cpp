@@ -1,0 +1,208 @@
+// Where `qmt apply` stops, run as a process: before anything is written
+// under a file size limit or with a standard stream on the target, where
+// the save is whole when a signal comes, and in a dry run wherever the
+// apply would refuse.
+#include <signal.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "apply_project.h"
+#include "child_process.h"
+#include "files.h"
+#include "folder_picture.h"
+#include "qmt_process.h"
+
+namespace qmt_cli_test {
+namespace {
+
+using namespace qmt_test;
+
+// A backup larger than the file size limit (SIGXFSZ as the shell leaves
+// it): refused as a failed backup, nothing written, no temporary file left.
+TEST(CliFileSizeLimit, BackupPastTheLimitLeavesNothingBehind) {
+  ScratchFolder folder;
+  const std::string project = folder / "p.qmt";
+  const std::string target = folder / "save.sav";
+  WriteFile(project, Project);
+  WriteFile(target, std::string(64 << 10, 'A'));
+  std::vector<std::string> args = {"apply", project, target, "--backup"};
+  args.insert(args.end(), SetInside.begin(), SetInside.end());
+  const Picture before = Take(folder.Path());
+
+  const QmtRun run = RunQmt(args, {.fileSizeLimit = 4096});
+
+  ASSERT_TRUE(run.child.exited) << run.child.Describe();
+  EXPECT_EQ(run.child.status, 1);
+  EXPECT_NE(run.err.find("File too large; the backup failed, nothing was written"), std::string::npos) << run.err;
+  const Picture after = Take(folder.Path());
+  EXPECT_EQ(after, before) << Differences(before, after);
+}
+
+// A signal that comes while qmt applies is held until qmt can stop cleanly:
+// during the backup it stops before anything is written and leaves no
+// temporary file; during the writes it lets them end first. The signal is
+// pending already when qmt starts (its parent held it back), so it meets
+// the first place where qmt looks, on every run alike.
+TEST(CliSignals, SignalsStopAnApplyOnlyWhereItIsWhole) {
+  for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    for (bool backup : {false, true}) {
+      const std::string name = std::string("SIG") + sigabbrev_np(signal);
+      SCOPED_TRACE(name + (backup ? " with --backup" : " without --backup"));
+      ScratchFolder folder;
+      const std::string project = folder / "p.qmt";
+      const std::string target = folder / "save.sav";
+      WriteFile(project, Project);
+      WriteFile(target, Original);
+      std::vector<std::string> args = {"apply", project, target, "--verbose"};
+      args.insert(args.end(), SetInside.begin(), SetInside.end());
+      if (backup) args.push_back("--backup");
+      const Picture before = Take(folder.Path());
+
+      const QmtRun run = RunQmt(args, {.pendingSignal = signal});
+
+      ASSERT_FALSE(run.child.exited) << run.child.Describe() << ": " << run.err;
+      EXPECT_EQ(run.child.signal, signal);
+      const Picture after = Take(folder.Path());
+      if (backup) {
+        EXPECT_EQ(after, before) << Differences(before, after);
+        EXPECT_EQ(run.out, "");
+        EXPECT_NE(run.err.find("stopped by " + name + "; the backup failed, nothing was written"), std::string::npos)
+            << run.err;
+      } else {
+        EXPECT_EQ(ReadFile(target), Patched(Original, WritesInside));
+        EXPECT_EQ(run.out, "1 -> 17\n3 -> 51\n5 -> 85\n");
+        EXPECT_NE(run.err.find("stopped by " + name + " once the writes were over; all 3 writes were done"),
+                  std::string::npos)
+            << run.err;
+      }
+    }
+  }
+}
+
+// A standard stream that is the target (1<>save): what qmt prints there
+// would land in the save, so qmt refuses, with a message where standard
+// error is elsewhere and silently where it is the target too.
+TEST(CliStreamOnTarget, RefusedBeforeAnythingLandsInTheSave) {
+  const struct {
+    int fd;
+    std::vector<std::string> options;
+    std::string err;
+  } cases[] = {
+      {1, {"--dry-run"}, ": the target is standard output\n"},
+      {1, {"--verbose"}, ": the target is standard output\n"},
+      {2, {"--set", "9:9=1"}, ""},  // the unknown flag's message would go into the save
+      {2, {}, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.fd) + " " + (c.options.empty() ? "" : c.options[0]));
+    ScratchFolder folder;
+    const std::string project = folder / "p.qmt";
+    const std::string target = folder / "save.sav";
+    WriteFile(project, Project);
+    WriteFile(target, Original);
+    std::vector<std::string> args = {"apply", project, target, "--all"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    const Picture before = Take(folder.Path());
+
+    const QmtRun run = RunQmt(args, {.ontoFd = c.fd, .onto = target});
+
+    ASSERT_TRUE(run.child.exited) << run.child.Describe();
+    EXPECT_EQ(run.child.status, 1);
+    EXPECT_EQ(run.err, c.err.empty() ? "" : "qmt: " + target + c.err);
+    const Picture after = Take(folder.Path());
+    EXPECT_EQ(after, before) << Differences(before, after);
+  }
+}
+
+// A dry run makes every check that the apply makes before its first write,
+// with the same message and status; neither changes anything.
+struct ParityCase {
+  const char* name;
+  std::function<std::string(ScratchFolder&)> prepare;  // returns TARGET
+  std::vector<std::string> options;
+  std::string err;  // what both print, TARGET standing for the target's path
+  QmtStart start = {};
+  bool needsRoot = false;
+};
+
+void PrintTo(const ParityCase& c, std::ostream* os) { *os << c.name; }
+
+std::string Save(ScratchFolder& folder, const std::string& name = "save.sav", mode_t mode = 0644) {
+  WriteFile(folder / name, Original);
+  EXPECT_EQ(::chmod((folder / name).c_str(), mode), 0);
+  return folder / name;
+}
+
+const std::string LongName(252, 's');  // with ".bak", one past NAME_MAX
+
+const ParityCase ParityCases[] = {
+    {"BackupNameTooLong", [](ScratchFolder& f) { return Save(f, LongName); }, {"--backup=simple", "--set", "0:0=1"},
+     "qmt: TARGET.bak: File name too long; the backup failed, nothing was written\n"},
+    {"FolderAtTheBackupName",
+     [](ScratchFolder& f) {
+       EXPECT_EQ(::mkdir((f / "save.sav.bak").c_str(), 0755), 0);
+       return Save(f);
+     },
+     {"--backup=simple", "--set", "0:0=1"}, "qmt: TARGET.bak: Is a directory; the backup failed, nothing was written\n"},
+    // In a folder like /tmp, another user's backup may not be replaced.
+    {"BackupOfAnotherUserInAStickyFolder",
+     [](ScratchFolder& f) {
+       EXPECT_EQ(::chmod(f.Path().c_str(), 01777), 0);
+       WriteFile(f / "save.sav.bak", "root's backup");
+       return Save(f, "save.sav", 0666);
+     },
+     {"--backup=simple", "--set", "0:0=1"}, "qmt: TARGET.bak: Operation not permitted; the backup failed, nothing was written\n",
+     {.asNobody = true}, true},
+    {"FileSizeLimitBelowAnOffset", [](ScratchFolder& f) { return Save(f); }, {"--grow", "--set", "2:0=1"},
+     "qmt: TARGET: flag 2:0 \"P2/far\" at offset 1000000 (0xf4240) lies at or beyond the file size limit (4096 "
+     "bytes)\n",
+     {.fileSizeLimit = 4096}},
+    {"BackupOverTheFileSizeLimit",
+     [](ScratchFolder& f) {
+       WriteFile(f / "save.sav", std::string(64 << 10, 'A'));
+       return f / "save.sav";
+     },
+     {"--backup=simple", "--set", "0:0=1"}, "qmt: TARGET.bak: File too large; the backup failed, nothing was written\n",
+     {.fileSizeLimit = 4096}},
+};
+
+class CliDryRunParity : public testing::TestWithParam<ParityCase> {};
+
+TEST_P(CliDryRunParity, DryRunRefusesWhatTheApplyRefuses) {
+  const ParityCase& c = GetParam();
+  if (c.needsRoot && ::geteuid() != 0) GTEST_SKIP() << "needs root";
+  const std::unique_ptr<ScratchFolder> folder = FolderOpenToAll("qmt-parity");
+  const std::string project = *folder / "p.qmt";
+  WriteFile(project, Project);
+  const std::string target = c.prepare(*folder);
+  std::string expected = c.err;
+  expected.replace(expected.find("TARGET"), 6, target);
+  const Picture before = Take(folder->Path());
+  for (bool dryRun : {true, false}) {
+    SCOPED_TRACE(dryRun ? "dry run" : "apply");
+    std::vector<std::string> args = {"apply", project, target};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    if (dryRun) args.push_back("--dry-run");
+    const QmtRun run = RunQmt(args, c.start);
+    ASSERT_TRUE(run.child.exited) << run.child.Describe();
+    EXPECT_EQ(run.child.status, 1);
+    EXPECT_EQ(run.err, expected);
+    EXPECT_EQ(run.out, "");
+    const Picture after = Take(folder->Path());
+    EXPECT_EQ(after, before) << Differences(before, after);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Apply, CliDryRunParity, testing::ValuesIn(ParityCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace qmt_cli_test
