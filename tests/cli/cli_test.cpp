@@ -1,6 +1,6 @@
 // qmt, the command-line tool, as a process, case by case, with the files it
 // is given and the files it leaves behind: the built program, or qmt.exe
-// through Wine (cli_process.h).
+// through Wine (qmt_process.h).
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
