@@ -277,22 +277,6 @@ TEST_F(MemoTest, ScreenReadersReadTextCaretAndSelection) {
   EXPECT_EQ(box->Lines(), (QStringList{"alpha beta", "日本語"}));
 }
 
-// Through Qt's own interface; e2e.screen_reader reads them over the
-// accessibility bus, with the flag list's label.
-TEST_F(MemoTest, FieldsAreNamedByTheirLabelsOrGroupBoxes) {
-  const std::pair<QWidget*, QString> fields[] = {
-      {Form1->Edit4, "Targt Savedata File"},
-      {Form1->Edit2, "１０進"},
-      {Form1->Edit3, "１６進"},
-      {Form1->Memo1->View(), "Document"},
-  };
-  for (const auto& [field, name] : fields) {
-    QAccessibleInterface* a11y = QAccessible::queryAccessibleInterface(field);
-    ASSERT_NE(a11y, nullptr);
-    EXPECT_EQ(a11y->text(QAccessible::Name), name);
-  }
-}
-
 // X11 fills its primary selection from whatever is selected, by mouse or by
 // keys; Qt's offscreen platform has no primary selection. The e2e test
 // document_memo checks it on a real X server.
