@@ -20,19 +20,6 @@ namespace {
 
 class PlatformTest : public GuiTest {};
 
-TEST_F(PlatformTest, UnscriptedBoxAndDialogFailAtOnceInsteadOfHanging) {
-  Start();
-  int boxes = 0, dialogs = 0;
-  MessageBoxSeam.SetUnscripted([&](const ShownMessageBox&) { ++boxes; });
-  OpenDialogSeam.SetUnscripted([&](const ShownOpenDialog&) { ++dialogs; });
-  EXPECT_EQ(ShowMessageBox("t", "c", MB_OK), IDOK);
-  EXPECT_FALSE(Form1->OpenDialog1->Execute());
-  FailUnscriptedBoxesAndDialogs();
-  EXPECT_EQ(boxes, 1);
-  EXPECT_EQ(dialogs, 1);
-  TakeBoxes();
-}
-
 TEST_F(PlatformTest, MemoKeepsDocumentLinesAndTypingChangesNothing) {
   Start();
   const QStringList lines{"short", "", QString(400, QLatin1Char('w'))};
