@@ -1,6 +1,7 @@
 // The memo's text as the main window's document memo shows it: long lines
-// wrap and the scroll bar reaches the last line, a drag carries the
-// selection out, and screen readers read its text, caret and selection.
+// wrap and the scroll bar reaches the last line, typing changes nothing, a
+// drag carries the selection out, and screen readers read its text, caret
+// and selection.
 #include <QAccessible>
 #include <QAccessibleTextInterface>
 #include <QDrag>
@@ -12,6 +13,8 @@
 
 namespace qmt_test {
 namespace {
+
+class PlatformTest : public GuiTest {};
 
 TEST_F(MemoTest, LongLinesWrapAndTheScrollBarReachesTheLastLine) {
   const QString longLine = QStringLiteral("word ").repeated(60).trimmed();
@@ -36,6 +39,24 @@ TEST_F(MemoTest, LongLinesWrapAndTheScrollBarReachesTheLastLine) {
   const int last = memo->document()->blockCount() - 1;
   for (const QPoint p : {At(last, 0), LineEnd(last)})
     EXPECT_TRUE(memo->viewport()->rect().contains(p)) << "the last line shows whole";
+}
+
+TEST_F(PlatformTest, MemoKeepsDocumentLinesAndTypingChangesNothing) {
+  Start();
+  const QStringList lines{"short", "", QString(400, QLatin1Char('w'))};
+  Form1->Memo1->SetLines(lines);
+  EXPECT_EQ(Form1->Memo1->Lines(), lines);
+  TMemoView* view = Form1->Memo1->View();
+  Click(view->viewport());
+  ASSERT_TRUE(view->hasFocus());
+  QApplication::clipboard()->setText("pasted");
+  QTest::keyClicks(view, "typed");
+  for (Qt::Key key : {Qt::Key_Backspace, Qt::Key_Delete, Qt::Key_Return, Qt::Key_Tab, Qt::Key_Space})
+    Key(view, key);
+  Key(view, Qt::Key_V, Qt::ControlModifier);
+  Key(view, Qt::Key_X, Qt::ControlModifier);
+  Key(view, Qt::Key_Insert, Qt::ShiftModifier);
+  EXPECT_EQ(Form1->Memo1->Lines(), lines) << "the memo is read-only";
 }
 
 // The text goes out as plain text; the memo keeps it (it is read-only, so a
