@@ -17,17 +17,18 @@ struct Geometry {
   QRect rect;
 };
 
+// A control of the main window by name: the tab control itself, not its
+// bar that takes the focus.
 QWidget* Control(const std::string& name) {
-  if (QWidget* w = FocusTarget(name); w && name != "TabControl1") return w;
   if (name == "TabControl1") return Form1->TabControl1;
-  if (name == "Label1") return Form1->Label1;
-  if (name == "Bevel1") return Form1->Bevel1;
-  if (name == "GroupBox4") return Form1->GroupBox4;
-  if (name == "GroupBox2") return Form1->GroupBox2;
-  if (name == "GroupBox1") return Form1->GroupBox1;
-  if (name == "GroupBox3") return Form1->GroupBox3;
-  if (name == "Label2") return Form1->Label2;
-  if (name == "Label3") return Form1->Label3;
+  if (QWidget* w = FocusTarget(name)) return w;
+  const std::pair<const char*, QWidget*> others[] = {
+      {"Label1", Form1->Label1},       {"Bevel1", Form1->Bevel1},       {"GroupBox4", Form1->GroupBox4},
+      {"GroupBox2", Form1->GroupBox2}, {"GroupBox1", Form1->GroupBox1}, {"GroupBox3", Form1->GroupBox3},
+      {"Label2", Form1->Label2},       {"Label3", Form1->Label3},
+  };
+  for (const auto& [n, w] : others)
+    if (name == n) return w;
   return nullptr;
 }
 
