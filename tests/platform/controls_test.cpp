@@ -1,5 +1,6 @@
-// The tab strip's page keys and the flag list's long names, through the
-// real widgets of the main window.
+// The tab strip and the drop-down list, through the real widgets of the
+// main window: change events raised by the user's choice only, tabs as wide
+// as their captions, the page keys, and the flag list's long names.
 #include <QAbstractItemView>
 #include <QMenu>
 #include <QScreen>
@@ -11,6 +12,44 @@ namespace qmt_test {
 namespace {
 
 class ControlsTest : public GuiTest {};
+class PlatformTest : public GuiTest {};
+
+TEST_F(PlatformTest, TabStripRaisesChangeOnlyOnUserChoice) {
+  Start();
+  int changes = 0;
+  TTabControl* tabs = Form1->TabControl1;
+  tabs->OnChange = [&] { ++changes; };
+  tabs->SetTabs({"one", "two", "three"});
+  EXPECT_EQ(tabs->TabIndex(), 0) << "the first tab put into an empty strip is selected";
+  QTest::mouseClick(Tabs(), Qt::LeftButton, Qt::NoModifier, Tabs()->tabRect(2).center());
+  EXPECT_EQ(tabs->TabIndex(), 2);
+  EXPECT_EQ(changes, 1);
+  tabs->SetTabs({"a", "b"});  // replaced while tab 2 is selected
+  EXPECT_EQ(tabs->TabIndex(), 0);
+  tabs->SetTabs({});
+  EXPECT_EQ(tabs->TabIndex(), -1);
+  EXPECT_EQ(changes, 1);
+
+  // Clicking gives the strip the focus; the arrow keys then choose.
+  tabs->SetTabs({"one", "two", "three"});
+  Form1->Edit4->setFocus();
+  QTest::mouseClick(Tabs(), Qt::LeftButton, Qt::NoModifier, Tabs()->tabRect(0).center());
+  EXPECT_TRUE(Tabs()->hasFocus());
+  EXPECT_EQ(changes, 1) << "clicking the selected tab chooses nothing new";
+  Key(Tabs(), Qt::Key_Right);
+  EXPECT_EQ(tabs->TabIndex(), 1);
+  EXPECT_EQ(changes, 2);
+}
+
+TEST_F(PlatformTest, TabsAreAsWideAsTheirCaptions) {
+  Start();
+  Form1->TabControl1->SetTabs({"A", "A much longer caption"});
+  const int narrow = Tabs()->tabRect(0).width();
+  const int wide = Tabs()->tabRect(1).width();
+  EXPECT_LT(narrow, 60);
+  EXPECT_GT(wide, narrow + 60);
+  EXPECT_LT(narrow + wide, 305) << "tabs not stretched across the strip";
+}
 
 // Page keys: Ctrl+Tab and Ctrl+Shift+Tab (as Tab with Shift, and as the
 // Backtab key that X sends for it) while the tab strip has the focus.
@@ -68,6 +107,30 @@ TEST_F(ControlsTest, PageKeysOnAStripWithOneTabOrNoneChooseNothing) {
   Key(Tabs(), Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
   EXPECT_EQ(Form1->TabControl1->TabIndex(), 0);
   EXPECT_EQ(changes, 0);
+}
+
+TEST_F(PlatformTest, DropDownListRaisesChangeOnlyOnUserChoice) {
+  Start();
+  int changes = 0;
+  TComboBox* combo = Form1->ComboBox1;
+  combo->OnChange = [&] { ++changes; };
+  combo->SetItems({"x", "y", "z"});
+  EXPECT_EQ(combo->ItemIndex(), -1);
+  combo->SetItemIndex(1);
+  EXPECT_EQ(combo->ItemIndex(), 1);
+  combo->SetItems({});
+  combo->SetItemIndex(0);
+  EXPECT_EQ(combo->ItemIndex(), -1) << "index 0 in an empty list selects nothing";
+  EXPECT_EQ(changes, 0);
+
+  combo->SetItems({"x", "y", "z"});
+  combo->SetItemIndex(0);
+  ChooseFlag(2);
+  EXPECT_EQ(combo->ItemIndex(), 2);
+  EXPECT_EQ(changes, 1);
+  Key(combo, Qt::Key_Up);
+  EXPECT_EQ(combo->ItemIndex(), 1);
+  EXPECT_EQ(changes, 2);
 }
 
 // A text cut at its right end is the name's beginning and "…": finds the

@@ -1,6 +1,7 @@
 // The real open dialog, message box and about box as a user meets them:
 // what the file types list, whom the boxes belong to, and the toolkit's own
-// texts in the system's language.
+// texts in the system's language. And their seams: a box or dialog that a
+// test did not script fails it at once instead of waiting for a user.
 #include <QAction>
 #include <QComboBox>
 #include <QContextMenuEvent>
@@ -22,6 +23,7 @@ namespace qmt_test {
 namespace {
 
 class DialogsTest : public GuiTest {};
+class PlatformTest : public GuiTest {};
 
 // The names the dialog lists in the folder it shows, sorted.
 QStringList Listed(QFileDialog* d) {
@@ -183,6 +185,19 @@ TEST_F(DialogsTest, DISABLED_ToolkitTextsInJapanese) {
     Click(box->button(QMessageBox::Ok));
   });
   Click(Form1->Button3);
+}
+
+TEST_F(PlatformTest, UnscriptedBoxAndDialogFailAtOnceInsteadOfHanging) {
+  Start();
+  int boxes = 0, dialogs = 0;
+  MessageBoxSeam.SetUnscripted([&](const ShownMessageBox&) { ++boxes; });
+  OpenDialogSeam.SetUnscripted([&](const ShownOpenDialog&) { ++dialogs; });
+  EXPECT_EQ(ShowMessageBox("t", "c", MB_OK), IDOK);
+  EXPECT_FALSE(Form1->OpenDialog1->Execute());
+  FailUnscriptedBoxesAndDialogs();
+  EXPECT_EQ(boxes, 1);
+  EXPECT_EQ(dialogs, 1);
+  TakeBoxes();
 }
 
 }  // namespace
