@@ -51,9 +51,9 @@ int WriteFlagByte(int32_t offset, int32_t value);
 int WritePage(int page);
 int WriteAllPages();
 
-// The write commands, as the three buttons run them: open (a failure is
-// reported by OpenTargetFile and ends the command), write, close, reporting
-// a failed write or close with TargetWriteFailedMessage. The selected flag
+// The write commands, as the three buttons run them: the target is opened
+// (a failure is reported by OpenTargetFile and ends the command), written
+// and closed, a failed write or close reported with TargetWriteFailedMessage. The selected flag
 // or page is written only when it is declared: with none, the target is
 // opened and closed and nothing is written.
 void WriteSelectedFlagCommand();
