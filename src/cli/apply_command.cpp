@@ -2,7 +2,9 @@
 // target is opened once, as the window's write commands open it, and every
 // step works on that open file: its size, the checks, the bytes the writes
 // replace, the backup, the writes and, when one fails, putting the old bytes
-// back. A dry run makes every check that comes before the first write.
+// back. (Only whether a standard stream is the target is asked of its path
+// first as well, before anything is printed.) A dry run makes every check
+// that comes before the first write.
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -72,11 +74,9 @@ bool OpenTarget(const std::string& path, os::File& target, os::Error& error) {
 // there would land in the save. Refused, with a message unless standard
 // error is the target too.
 bool StreamIsTarget(const os::FileId& id, const std::string& shownTarget) {
-  const std::string streams = os::StandardStreamOn(id);
-  if (streams.empty()) return false;
-  if (streams.find("standard error") == std::string::npos) {
-    PrintError("qmt: " + shownTarget + ": the target is " + streams);
-  }
+  const os::StandardStreams on = os::StandardStreamsOn(id);
+  if (!on.output && !on.error) return false;
+  if (!on.error) PrintError("qmt: " + shownTarget + ": the target is standard output");
   return true;
 }
 

@@ -172,9 +172,12 @@ std::pair<std::string, std::string> SplitPath(const std::string& path);
 // INT64_MAX.
 int64_t FileSizeLimit();
 
-// Which of standard output and standard error is the file `id`, if any:
-// "standard output", "standard error", both joined by "and", or empty.
-std::string StandardStreamOn(const FileId& id);
+// Which of standard output and standard error is the regular file `id`.
+struct StandardStreams {
+  bool output = false;
+  bool error = false;
+};
+StandardStreams StandardStreamsOn(const FileId& id);
 
 // Makes the standard streams ready: a closed one is opened on the null
 // device (for the other direction, so that its use still fails), so that

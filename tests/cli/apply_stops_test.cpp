@@ -89,25 +89,32 @@ TEST(CliSignals, SignalsStopAnApplyOnlyWhereItIsWhole) {
 
 // A standard stream that is the target (1<>save): what qmt prints there
 // would land in the save, so qmt refuses, with a message where standard
-// error is elsewhere and silently where it is the target too.
+// error is elsewhere and silently where it is the target too. A stream on a
+// FIFO given as the target is no save: refused as such a target is.
 TEST(CliStreamOnTarget, RefusedBeforeAnythingLandsInTheSave) {
   const struct {
     int fd;
     std::vector<std::string> options;
-    std::string err;
+    std::string err;  // TARGET stands for the target's path
+    bool fifo = false;
   } cases[] = {
-      {1, {"--dry-run"}, ": the target is standard output\n"},
-      {1, {"--verbose"}, ": the target is standard output\n"},
+      {1, {"--dry-run"}, "qmt: TARGET: the target is standard output\n"},
+      {1, {"--verbose"}, "qmt: TARGET: the target is standard output\n"},
       {2, {"--set", "9:9=1"}, ""},  // the unknown flag's message would go into the save
       {2, {}, ""},
+      {1, {"--dry-run"}, "qmt: cannot open 'TARGET' for writing: Illegal seek\n", true},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(std::to_string(c.fd) + " " + (c.options.empty() ? "" : c.options[0]));
+    SCOPED_TRACE(std::to_string(c.fd) + " " + (c.options.empty() ? "" : c.options[0]) + (c.fifo ? " FIFO" : ""));
     ScratchFolder folder;
     const std::string project = folder / "p.qmt";
     const std::string target = folder / "save.sav";
     WriteFile(project, Project);
-    WriteFile(target, Original);
+    if (c.fifo) {
+      ASSERT_EQ(::mkfifo(target.c_str(), 0644), 0);
+    } else {
+      WriteFile(target, Original);
+    }
     std::vector<std::string> args = {"apply", project, target, "--all"};
     args.insert(args.end(), c.options.begin(), c.options.end());
     const Picture before = Take(folder.Path());
@@ -116,7 +123,9 @@ TEST(CliStreamOnTarget, RefusedBeforeAnythingLandsInTheSave) {
 
     ASSERT_TRUE(run.child.exited) << run.child.Describe();
     EXPECT_EQ(run.child.status, 1);
-    EXPECT_EQ(run.err, c.err.empty() ? "" : "qmt: " + target + c.err);
+    std::string err = c.err;
+    if (const size_t at = err.find("TARGET"); at != std::string::npos) err.replace(at, 6, target);
+    EXPECT_EQ(run.err, err);
     const Picture after = Take(folder.Path());
     EXPECT_EQ(after, before) << Differences(before, after);
   }

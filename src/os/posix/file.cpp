@@ -259,17 +259,13 @@ bool File::Close(Error& error) {
   return false;
 }
 
-std::string StandardStreamOn(const FileId& id) {
-  constexpr struct {
-    int fd;
-    const char* name;
-  } Streams[] = {{STDOUT_FILENO, "standard output"}, {STDERR_FILENO, "standard error"}};
-  std::string streams;
-  for (const auto& s : Streams) {
+StandardStreams StandardStreamsOn(const FileId& id) {
+  // Only what is printed into a file stays there; a terminal or a pipe keeps nothing.
+  const auto on = [&](int fd) {
     struct stat st {};
-    if (::fstat(s.fd, &st) == 0 && IdOf(st) == id) streams += (streams.empty() ? "" : " and ") + std::string(s.name);
-  }
-  return streams;
+    return ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && IdOf(st) == id;
+  };
+  return {on(STDOUT_FILENO), on(STDERR_FILENO)};
 }
 
 }  // namespace os

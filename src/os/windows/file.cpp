@@ -91,6 +91,17 @@ bool SizeNow(HANDLE handle, int64_t& size) {
   return true;
 }
 
+// A file of size 0 from which bytes can be read: content that no size tells
+// of. Not one that was empty and has been written meanwhile (its size then
+// tells of the bytes).
+bool StatesNoSizeButHasContent(HANDLE handle) {
+  OVERLAPPED start = At(0);
+  char byte;
+  DWORD got = 0;
+  int64_t size = 0;
+  return ::ReadFile(handle, &byte, 1, &got, &start) && got > 0 && SizeNow(handle, size) && size == 0;
+}
+
 // Before a file grows past its end by a write or a new size: the gap
 // becomes a hole, as on Linux, where the file system allows it, instead
 // of zeros written to the disk.
@@ -169,15 +180,12 @@ bool File::OpenRegularForReading(const std::string& path, Error& error) {
   Close(error);
   const HANDLE handle = OpenPath(path, GENERIC_READ, ShareAll, error);
   if (handle == INVALID_HANDLE_VALUE || !Adopt(Value(handle), error)) return false;
-  OVERLAPPED start = At(0);
-  char byte;
-  DWORD got = 0;
   if (info_.kind == Kind::Folder) {
     error = ErrorFor(EISDIR);
   } else if (info_.kind != Kind::Regular) {
     error = {0, "not a regular file"};
-  } else if (info_.size == 0 && ::ReadFile(Handle(handle_), &byte, 1, &got, &start) && got > 0) {
-    error = {0, UnknownSize};  // states no size but has content
+  } else if (info_.size == 0 && StatesNoSizeButHasContent(Handle(handle_))) {
+    error = {0, UnknownSize};
   } else {
     return true;
   }
@@ -317,22 +325,15 @@ bool File::Close(Error& error) {
   return false;
 }
 
-std::string StandardStreamOn(const FileId& id) {
-  constexpr struct {
-    DWORD stream;
-    const char* name;
-  } Streams[] = {{STD_OUTPUT_HANDLE, "standard output"}, {STD_ERROR_HANDLE, "standard error"}};
-  std::string streams;
+StandardStreams StandardStreamsOn(const FileId& id) {
   // Only files on a disk have an identity to compare.
-  for (const auto& s : Streams) {
+  const auto on = [&](DWORD stream) {
     FileInfo info;
-    const HANDLE handle = ::GetStdHandle(s.stream);
-    if (handle != nullptr && handle != INVALID_HANDLE_VALUE && Describe(handle, info) && info.kind == Kind::Regular &&
-        info.id == id) {
-      streams += (streams.empty() ? "" : " and ") + std::string(s.name);
-    }
-  }
-  return streams;
+    const HANDLE handle = ::GetStdHandle(stream);
+    return handle != nullptr && handle != INVALID_HANDLE_VALUE && Describe(handle, info) &&
+           info.kind == Kind::Regular && info.id == id;
+  };
+  return {on(STD_OUTPUT_HANDLE), on(STD_ERROR_HANDLE)};
 }
 
 }  // namespace os
