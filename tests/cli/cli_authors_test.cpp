@@ -204,6 +204,23 @@ TEST_F(CliProcessTest, ClosedOutputIsReportedAsABrokenPipe) {
   EXPECT_EQ(ReadFile(dir_ / "t.sav"), "AB!DEFGH");
 }
 
+// A standard stream that qmt is started without (closed; for qmt.exe, no
+// handle at all) stops nothing: the others are written, and what goes to
+// the missing one fails as a write error.
+TEST_F(CliProcessTest, StartsWithoutAStandardStream) {
+  WriteFile(dir_ / "s.qmt", Small);
+  const QmtRun whole = RunQmt({"show", "s.qmt"}, {.dir = dir_});
+  ASSERT_EQ(whole.child.status, 0) << whole.err;
+  for (int closed : {0, 2}) {
+    const QmtRun run = RunQmt({"show", "s.qmt"}, {.dir = dir_, .closed = closed});
+    EXPECT_EQ(run.child.status, 0) << "stream " << closed << ": " << run.err;
+    EXPECT_EQ(run.out, whole.out) << "stream " << closed;
+  }
+  const QmtRun run = RunQmt({"show", "s.qmt"}, {.dir = dir_, .closed = 1});
+  EXPECT_EQ(run.child.status, 1);
+  EXPECT_EQ(run.err, "qmt: write error: Bad file descriptor\n");
+}
+
 // --help and --version fail when what they print cannot be written.
 TEST_F(CliProcessTest, HelpAndVersionFailOnAFullDevice) {
   for (const std::vector<std::string>& args :

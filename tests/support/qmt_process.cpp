@@ -111,19 +111,26 @@ private:
 
 QmtRun RunWindowsQmt(const std::vector<std::string>& args, const QmtStart& start, const fs::path& inPath,
                      const fs::path& outPath, const fs::path& errPath) {
-  EXPECT_TRUE(!start.asNobody && !start.fileSizeLimit && !start.pendingSignal && start.closed < 0 &&
-              start.ontoFd < 0 && start.output != Output::Null)
-      << "qmt.exe under Wine is started with a folder, an environment, an input and an output only";
+  EXPECT_TRUE(!start.asNobody && !start.fileSizeLimit && !start.pendingSignal && start.ontoFd < 0 &&
+              start.output != Output::Null)
+      << "qmt.exe under Wine is started with a folder, an environment and its standard streams only";
   const Files& env = start.env;
   const Output output = start.output;
   const fs::path dir = start.dir.empty() ? fs::current_path() : start.dir;
+  // "|none": no handle at all for that stream.
+  const auto stream = [&](int fd, const std::string& path) { return start.closed == fd ? "|none" : path; };
   static Spawner spawner;
-  std::vector<std::string> fields = {WindowsPath(WindowsQmt()), WindowsPath(dir), WindowsPath(inPath),
-                                     output == Output::ClosedPipe || output == Output::ClosedPipeWithoutSignal ? "|closed"
-                                     : output == Output::FullDevice ? "Z:\\dev\\full"
-                                                                    : WindowsPath(outPath),
-                                     WindowsPath(errPath), std::to_string(2 + env.size()), "VERSION_CONTROL",
-                                     "SIMPLE_BACKUP_SUFFIX"};
+  std::vector<std::string> fields = {
+      WindowsPath(WindowsQmt()),
+      WindowsPath(dir),
+      stream(0, WindowsPath(inPath)),
+      stream(1, output == Output::ClosedPipe || output == Output::ClosedPipeWithoutSignal ? "|closed"
+                : output == Output::FullDevice                                            ? "Z:\\dev\\full"
+                                                                                         : WindowsPath(outPath)),
+      stream(2, WindowsPath(errPath)),
+      std::to_string(2 + env.size()),
+      "VERSION_CONTROL",
+      "SIMPLE_BACKUP_SUFFIX"};
   for (const auto& [name, value] : env) fields.push_back(name + "=" + value);
   fields.push_back(std::to_string(args.size()));
   fields.insert(fields.end(), args.begin(), args.end());

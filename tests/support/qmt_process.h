@@ -29,11 +29,11 @@ struct QmtStart {
   Files env{};                  // set for qmt
   std::string input{};          // standard input
   Output output = Output::File;
+  int closed = -1;              // a standard stream closed when qmt starts (for qmt.exe: given no handle)
   // The rest is for qmt on Linux only.
   bool asNobody = false;        // as the user nobody, from a copy of qmt that nobody may run
   uint64_t fileSizeLimit = 0;   // RLIMIT_FSIZE when not 0, SIGXFSZ left as the shell leaves it
   int pendingSignal = 0;        // held back and pending already when qmt starts
-  int closed = -1;              // a standard descriptor closed when qmt starts
   int ontoFd = -1;              // a standard descriptor opened on `onto` for reading and writing (1<>FILE)
   std::string onto{};
 };

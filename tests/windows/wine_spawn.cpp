@@ -11,7 +11,8 @@
 // is "LENGTH:BYTES" (UTF-8); a request is the fields PROGRAM, FOLDER,
 // INPUT, OUTPUT, ERROR, the number of changes of the environment and each
 // change ("NAME=VALUE" sets, "NAME" removes), the number of arguments and
-// each argument. OUTPUT "|closed" is a pipe whose reader is gone. The
+// each argument. OUTPUT "|closed" is a pipe whose reader is gone; INPUT,
+// OUTPUT or ERROR "|none" gives the program no handle for that stream. The
 // answer is the status in decimal and a line end, or "error N" for a
 // program that could not be started (Windows' error N). "ready" comes
 // first.
@@ -99,6 +100,7 @@ std::wstring Environment(const std::vector<std::string>& changes) {
 }
 
 HANDLE Open(const std::string& path, bool write) {
+  if (path == "|none") return nullptr;
   SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};
   const HANDLE handle = ::CreateFileW(Wide(path).c_str(), write ? GENERIC_WRITE : GENERIC_READ,
                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, &inherited,

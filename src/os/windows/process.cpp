@@ -72,8 +72,13 @@ int64_t FileSizeLimit() { return INT64_MAX; }
 bool SetUpStandardStreams() {
   for (int fd = 0; fd <= 2; ++fd) {
     if (::_get_osfhandle(fd) >= 0) continue;
-    // The lowest free number: this one, since those below it are open.
-    if (::_open("NUL", fd == 0 ? _O_WRONLY : _O_RDONLY) != fd) return false;
+    // A stream given no handle (closed, or left out by the program that
+    // started this one) is NUL the other way round, so that its use fails
+    // as with a closed one. The C library may count the number as taken
+    // even without a handle: put there, not at the lowest free number.
+    const int nul = ::_open("NUL", fd == 0 ? _O_WRONLY : _O_RDONLY);
+    if (nul < 0) return false;
+    if (nul != fd && (::_dup2(nul, fd) != 0 || ::_close(nul) != 0)) return false;
   }
   // Bytes as they are: no CR before each LF, no end at a Ctrl+Z.
   for (int fd = 0; fd <= 2; ++fd) ::_setmode(fd, _O_BINARY);
