@@ -9,10 +9,9 @@
 // What can be known before anything is written: the target is a regular
 // file (a device or a FIFO has no copy) not larger than the file size limit,
 // and `name` can take the backup: the name is not too long, its folder lets
-// us add entries, no folder
-// stands there, what stands there may be replaced and is not the target
-// itself through any link (the backup would then replace the file being
-// written). False with a one-line reason.
+// us add entries, no folder stands there, what stands there may be replaced
+// and is not the target itself through any link (the backup would then
+// replace the file being written). False with a one-line reason.
 bool CheckBackup(const std::string& path, const os::File& target, const std::string& name, std::string& error);
 
 // Copies the open target to `name`: written to a new file in the same
