@@ -48,8 +48,6 @@ constexpr const char* UnknownSize = "a file of unknown size";
 // The most one ReadFile or WriteFile call is given.
 constexpr size_t CallBytes = size_t{1} << 30;
 
-HANDLE Handle(intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
-intptr_t Value(HANDLE handle) { return reinterpret_cast<intptr_t>(handle); }
 const intptr_t Closed = Value(INVALID_HANDLE_VALUE);
 
 OVERLAPPED At(int64_t offset) {
@@ -78,10 +76,6 @@ HANDLE OpenPath(const std::string& path, DWORD access, DWORD sharing, Error& err
   }
   return handle;
 }
-
-// Writers and those that rename or remove are let in beside a reader, as
-// on Linux.
-constexpr DWORD ShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
 // The file's end now.
 bool SizeNow(HANDLE handle, int64_t& size) {

@@ -66,7 +66,7 @@ bool Inspect(const std::string& path, PathInfo& info, Error& error) {
   // Through links; a folder opens with FILE_FLAG_BACKUP_SEMANTICS.
   if (!Sys(Call::Status, [&] {
         const HANDLE handle = ::CreateFileW(wide.c_str(), FILE_READ_ATTRIBUTES,
-                                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                            ShareAll, nullptr,
                                             OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
         if (handle == INVALID_HANDLE_VALUE) return false;
         const bool described = Describe(handle, file);
@@ -127,7 +127,7 @@ bool MayChangeFolder(const std::string& folder, Error& error) {
   // read-only attribute of a folder forbids nothing.)
   return Sys(Call::Status, [&] {
            const HANDLE handle = ::CreateFileW(wide.c_str(), FILE_ADD_FILE,
-                                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                               ShareAll, nullptr,
                                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
            return handle != INVALID_HANDLE_VALUE && ::CloseHandle(handle);
          }) ||

@@ -14,8 +14,6 @@ using namespace windows;
 
 namespace {
 
-intptr_t Value(HANDLE handle) { return reinterpret_cast<intptr_t>(handle); }
-
 // Six letters or digits that another run is unlikely to choose at the
 // same time; CREATE_NEW makes sure.
 std::string RandomLetters() {

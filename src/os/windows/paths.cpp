@@ -24,16 +24,19 @@ bool WidePath(const std::string& path, std::wstring& wide, Error& error) {
   ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path.data(), size, wide.data(), units);
   // Past MAX_PATH (less room for a name of 8.3 in a folder) only a name
   // with the \\?\ prefix is sure to work, whatever the system's long path
-  // setting; the prefix needs a full path with '\' only.
+  // setting; the prefix needs a full path with '\' only. A short relative
+  // name in a deep folder is long too: the full path decides.
+  if (wide.starts_with(L"\\\\?\\")) return true;
   constexpr size_t Short = MAX_PATH - 12;
-  if (wide.size() < Short || wide.starts_with(L"\\\\?\\")) return true;
-  injectedError = 0;
   const DWORD need = ::GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
-  if (need == 0) return SystemFailure(error);
   std::wstring full(need, L'\0');
-  const DWORD got = ::GetFullPathNameW(wide.c_str(), need, full.data(), nullptr);
-  if (got == 0 || got >= need) return SystemFailure(error);
+  const DWORD got = need == 0 ? 0 : ::GetFullPathNameW(wide.c_str(), need, full.data(), nullptr);
+  if (got == 0 || got >= need) {
+    error = ErrorForCode(::GetLastError());
+    return false;
+  }
   full.resize(got);
+  if (full.size() < Short) return true;
   if (full.starts_with(L"\\\\.\\") || full.starts_with(L"\\\\?\\")) {
     wide = std::move(full);
   } else if (full.starts_with(L"\\\\")) {

@@ -11,7 +11,7 @@ using namespace windows;
 
 bool File::CopyPermissionsFrom(const File& from, Error& error) {
   BY_HANDLE_FILE_INFORMATION source{};
-  if (!Sys(Call::Status, [&] { return ::GetFileInformationByHandle(reinterpret_cast<HANDLE>(from.handle_), &source); })) {
+  if (!Sys(Call::Status, [&] { return ::GetFileInformationByHandle(Handle(from.handle_), &source); })) {
     return SystemFailure(error);
   }
   constexpr DWORD Copied = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
@@ -20,7 +20,7 @@ bool File::CopyPermissionsFrom(const File& from, Error& error) {
   basic.FileAttributes = source.dwFileAttributes & Copied;
   if (basic.FileAttributes == 0) basic.FileAttributes = FILE_ATTRIBUTE_NORMAL;
   return Sys(Call::Attributes, [&] {
-           return ::SetFileInformationByHandle(reinterpret_cast<HANDLE>(handle_), FileBasicInfo, &basic, sizeof basic);
+           return ::SetFileInformationByHandle(Handle(handle_), FileBasicInfo, &basic, sizeof basic);
          }) ||
          SystemFailure(error);
 }

@@ -3,6 +3,7 @@
 // wide-character calls, and Windows' error codes in <cerrno>'s terms.
 #include <windows.h>
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -10,6 +11,14 @@
 #include "os/os.h"
 
 namespace os::windows {
+
+// A handle as File keeps it, and back.
+inline HANDLE Handle(intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
+inline intptr_t Value(HANDLE handle) { return reinterpret_cast<intptr_t>(handle); }
+
+// Writers and those that rename or remove are let in beside a reader, as
+// on Linux.
+constexpr DWORD ShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
 // The error number that the fault tests gave the last call of Sys, or 0.
 inline int injectedError = 0;
