@@ -19,8 +19,7 @@ namespace {
 // `text` with %DIR% standing for the case's folder as Windows names it
 // under Wine (drive Z: is the root of the build machine's files).
 std::string Substituted(std::string text, const fs::path& dir) {
-  std::string windows = "Z:" + dir.string();
-  std::replace(windows.begin(), windows.end(), '/', '\\');
+  const std::string windows = WindowsPath(dir);
   for (size_t at = 0; (at = text.find("%DIR%", at)) != std::string::npos; at += windows.size()) {
     text.replace(at, 5, windows);
   }

@@ -8,9 +8,7 @@
 
 #include <cerrno>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <map>
 #include <set>
 #include <string>
@@ -83,11 +81,6 @@ TEST(SplitPath, GivesTheFolderAndTheLastName) {
 }
 
 // ---------------------------------------------------------------- files
-
-std::string Contents(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 class Files : public testing::Test {
 protected:
@@ -348,7 +341,7 @@ TEST_F(Files, InjectedFailuresComeBackAsTheSystemWouldGiveThem) {
   os::faults::Off();
   EXPECT_TRUE(fresh.PutInPlace(Path("u.sav"), true, error)) << error.reason;
   ASSERT_TRUE(file.Close(error)) << error.reason;
-  EXPECT_EQ(Contents(Path("t.sav")), "ABCD");
+  EXPECT_EQ(qmt_test::ReadFile(Path("t.sav")), "ABCD");
 }
 
 #ifdef _WIN32

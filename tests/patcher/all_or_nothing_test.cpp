@@ -216,6 +216,12 @@ void CheckPromise(const Scenario& s, const ScratchFolder& folder, int status, co
   if (failed && s.window) {
     EXPECT_NE(status, 0) << "a failure went unreported";
   }
+  // A write or a flush of the target that failed may have left nothing
+  // wrong to see, but must be reported (with a backup, the flush of its
+  // folder may fail and be let go).
+  if (failed == Call::Write || (failed == Call::Flush && s.backup.empty())) {
+    EXPECT_NE(status, 0) << "a failed write or flush went unreported";
+  }
   // A list of backups cut short could hide the one that the next number
   // would replace.
   if (failed == Call::FolderRead) {

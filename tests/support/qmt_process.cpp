@@ -24,15 +24,13 @@ const std::string& WindowsQmt() {
   return program;
 }
 
-namespace {
-
-// What Windows under Wine calls a path of the build machine: drive Z: is
-// its root.
 std::string WindowsPath(const fs::path& path) {
   std::string windows = "Z:" + path.string();
   std::replace(windows.begin(), windows.end(), '/', '\\');
   return windows;
 }
+
+namespace {
 
 // wine_spawn.exe (QMT_WINDOWS_SPAWN) under Wine, started once and kept up
 // for every case, which starts qmt.exe for each (see its source for why
@@ -210,7 +208,7 @@ QmtRun RunQmt(const std::vector<std::string>& args, const QmtStart& start) {
         ::execv(argv[0], argv.data());
         return 127;
       },
-      std::chrono::seconds(120));
+      std::chrono::seconds(60));  // within ctest's limit, so that a hang is told as such
   run.out = ReadFile(outPath);
   run.err = ReadFile(errPath);
   return run;

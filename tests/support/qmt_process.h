@@ -50,4 +50,8 @@ QmtRun RunQmt(const std::vector<std::string>& args, const QmtStart& start = {});
 // the environment's QMT_WINDOWS_QMT; empty for qmt.
 const std::string& WindowsQmt();
 
+// What Windows under Wine calls a path of the build machine: drive Z: is
+// its root.
+std::string WindowsPath(const std::filesystem::path& path);
+
 }  // namespace qmt_test
