@@ -177,60 +177,64 @@ std::string SpareFor(const std::string& journal) {
   return folder + "/." + name + ".new";
 }
 
-// Whether the folder of a new file refused it as such a folder does
-// (permissions, a read-only file system), rather than failed.
-bool TakesNoNewFile(int number) { return number == EACCES || number == EPERM || number == EROFS; }
+// Whether a journal cannot be made in a folder as such (permissions, a
+// read-only or full file system, a name too long), so that the state
+// folder may take it, rather than failed.
+bool TakesNoNewFile(int number) {
+#ifdef EDQUOT
+  if (number == EDQUOT) return true;
+#endif
+  return number == EACCES || number == EPERM || number == EROFS || number == ENOSPC || number == ENAMETOOLONG;
+}
+
+// Whether looking for a journal at `path` failed only because none can be there.
+bool NoneCanBeThere(int number) { return number == ENOENT || number == ENOTDIR || number == ENAMETOOLONG; }
 
 }  // namespace
 
-bool Journal::Write(const std::string& path, bool backup, JournalContent& content, std::string& error, int& number) {
-  number = 0;
-  std::string name = JournalBeside(path);
-  os::Error e;
-  if (!file_.Create(os::SplitPath(name).first, SpareFor(name), e)) {
-    const std::string state = os::StateFolder();
-    os::Error stateError;
-    // Where the target's folder takes no new file, the state folder does.
-    if (!TakesNoNewFile(e.number) || state.empty() || !os::MakeFolders(state, stateError)) {
-      number = e.number;
-      error = e.number == EBUSY ? "another qmt is at work on it" : "cannot write the journal beside it: " + e.reason;
-      return false;
-    }
-    name = JournalInStateFolder(path, content.target);
-    if (!file_.Create(state, SpareFor(name), e)) {
-      number = e.number;
-      error = e.number == EBUSY ? "another qmt is at work on it"
-                                : "cannot write the journal " + name + ": " + e.reason;
-      return false;
-    }
-  }
+bool Journal::WriteAs(const std::string& name, bool backup, JournalContent& content, os::Error& error) {
+  file_ = std::make_unique<os::HeldFile>();
+  if (!file_->Create(os::SplitPath(name).first, SpareFor(name), error)) return false;
   content.temporary = backup ? BackupTemporaryFor(name) : "";
   const std::string bytes = EncodeJournal(content);
-  if (!file_.Contents().WriteAt(0, bytes.data(), bytes.size(), e) || !file_.Contents().Flush(e) ||
-      !file_.Name(name, e)) {
-    number = e.number;
-    error = e.number == EEXIST ? "another qmt is at work on it" : "cannot write the journal " + name + ": " + e.reason;
-    return false;
+  return file_->Contents().WriteAt(0, bytes.data(), bytes.size(), error) && file_->Contents().Flush(error) &&
+         file_->Name(name, error);
+}
+
+bool Journal::Write(const std::string& path, bool backup, JournalContent& content, std::string& error, int& number) {
+  os::Error e;
+  std::string name = JournalBeside(path);
+  bool written = WriteAs(name, backup, content, e);
+  // Where the target's folder takes no journal, the state folder does.
+  if (const std::string state = os::StateFolder(); !written && TakesNoNewFile(e.number) && !state.empty()) {
+    os::Error stateError;
+    if (os::MakeFolders(state, stateError)) {
+      name = JournalInStateFolder(path, content.target);
+      written = WriteAs(name, backup, content, e);
+    }
   }
-  return true;
+  if (written) return true;
+  file_.reset();
+  number = e.number;
+  error = e.number == EBUSY || e.number == EEXIST ? "another qmt is at work on it"
+                                                   : "cannot write its journal " + name + ": " + e.reason;
+  return false;
 }
 
 bool Journal::Find(const std::string& path, os::HeldFile::Found& found, std::string& error) {
   os::Error e;
+  file_ = std::make_unique<os::HeldFile>();
   const std::string beside = JournalBeside(path);
-  if (!file_.Open(beside, found, e)) {
+  if (!file_->Open(beside, found, e) && !NoneCanBeThere(e.number)) {
     error = beside + ": " + e.reason;
     return false;
   }
   if (found != os::HeldFile::Found::Nothing || os::StateFolder().empty()) return true;
   os::PathInfo info;
-  if (!os::Inspect(path, info, e)) {
-    error = e.reason;
-    return false;
-  }
-  if (!info.exists) return true;
+  if (!os::Inspect(path, info, e) || !info.exists) return true;  // the target's own open tells why
   const std::string state = JournalInStateFolder(path, info.id);
-  if (!file_.Open(state, found, e)) {
+  // A state folder that cannot be looked into holds none of this user's.
+  if (!file_->Open(state, found, e) && !NoneCanBeThere(e.number) && e.number != EACCES) {
     error = state + ": " + e.reason;
     return false;
   }
@@ -242,7 +246,7 @@ bool Journal::Read(JournalContent& content, std::string& error) {
   char buffer[65536];
   os::Error e;
   for (size_t got = 0;; bytes.append(buffer, got)) {
-    if (!file_.Contents().ReadAt(static_cast<int64_t>(bytes.size()), buffer, sizeof buffer, got, e)) {
+    if (!file_->Contents().ReadAt(static_cast<int64_t>(bytes.size()), buffer, sizeof buffer, got, e)) {
       error = e.reason;
       return false;
     }
@@ -257,7 +261,7 @@ bool Journal::Read(JournalContent& content, std::string& error) {
 
 bool Journal::Remove(std::string& error) {
   os::Error e;
-  if (file_.Remove(e)) return true;
+  if (file_->Remove(e)) return true;
   error = e.reason;
   return false;
 }

@@ -9,6 +9,7 @@
 // apply holds it while it works (os::HeldFile), so that no other qmt acts on
 // it meanwhile, and removes it once the writes are on the disk.
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -62,10 +63,12 @@ public:
   bool Find(const std::string& path, os::HeldFile::Found& found, std::string& error);
   // Reads the journal found; false with a one-line reason for a damaged one.
   bool Read(JournalContent& content, std::string& error);
-  const std::string& Path() const { return file_.Path(); }
+  const std::string& Path() const { return file_->Path(); }
   // Removes it (its folder flushed); false with a one-line reason.
   bool Remove(std::string& error);
 
 private:
-  os::HeldFile file_;
+  bool WriteAs(const std::string& name, bool backup, JournalContent& content, os::Error& error);
+
+  std::unique_ptr<os::HeldFile> file_;
 };
