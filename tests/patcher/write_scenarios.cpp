@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <filesystem>
 
 #include "cli/commands.h"
@@ -144,6 +145,13 @@ const std::map<std::string, std::string> NotOnWindows = {
 
 // Sets the scenario's files up in a fresh folder.
 void Prepare(const Scenario& s, const ScratchFolder& folder) {
+  // Journals only beside the target: a failed write of one is then
+  // reported, and the user's own state folder is never touched.
+#ifdef _WIN32
+  _putenv_s("LOCALAPPDATA", "NUL");
+#else
+  ::setenv("XDG_STATE_HOME", "/dev/null", 1);
+#endif
   folder.Write(TargetName, Original);
   for (const auto& [name, bytes] : s.files) folder.Write(name, bytes);
   fs::permissions(folder / TargetName, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read,
