@@ -147,7 +147,12 @@ std::string JournalTime(int64_t seconds) {
   const std::time_t t = static_cast<std::time_t>(seconds);
   std::tm tm{};
 #ifdef _WIN32
-  if (gmtime_s(&tm, &t) != 0) return "at an unknown time";
+  // The C run-time's gmtime keeps its result per thread.
+  if (const std::tm* utc = std::gmtime(&t)) {
+    tm = *utc;
+  } else {
+    return "at an unknown time";
+  }
 #else
   if (gmtime_r(&t, &tm) == nullptr) return "at an unknown time";
 #endif

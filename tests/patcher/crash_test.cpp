@@ -85,7 +85,9 @@ void CheckPromise(const Scenario& s, const ScratchFolder& folder, const std::str
   if (s.window) {
     ASSERT_EQ(target.size(), Original.size()) << messages;
     for (size_t i = 0; i < target.size(); ++i) {
-      if (target[i] != Original[i]) EXPECT_EQ(target[i], written[i]) << "byte " << i << ": " << messages;
+      if (target[i] != Original[i]) {
+        EXPECT_EQ(target[i], written[i]) << "byte " << i << ": " << messages;
+      }
     }
   } else {
     EXPECT_TRUE(target == Original || target == written) << "half old, half new: " << messages;

@@ -3,7 +3,7 @@
 // recover, the next apply, read and diff find.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
+#include <algorithm>
 #include <filesystem>
 #include <string>
 
@@ -39,6 +39,7 @@ Outcome Recover(const ScratchFolder& folder, bool dryRun = false) {
   Outcome run;
   run.status = RunRecover(o);
   run.out = testing::internal::GetCapturedStdout();
+  std::erase(run.out, '\r');  // a text stream on Windows
   run.err = testing::internal::GetCapturedStderr();
   return run;
 }
@@ -52,7 +53,7 @@ Outcome Apply(const ScratchFolder& folder) {
 class CutOffApply : public testing::Test {
 protected:
   void SetUp() override {
-    ::setenv("XDG_STATE_HOME", (folder / "state").c_str(), 1);
+    SetStateHome(folder / "state");
     folder.Write(TargetName, Original);
     folder.Write("p.qmt", Project);
   }

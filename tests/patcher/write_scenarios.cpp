@@ -144,13 +144,21 @@ const std::map<std::string, std::string> NotOnWindows = {
 };
 
 // Sets the scenario's files up in a fresh folder.
+void SetStateHome(const std::string& path) {
+#ifdef _WIN32
+  _putenv_s("LOCALAPPDATA", path.c_str());
+#else
+  ::setenv("XDG_STATE_HOME", path.c_str(), 1);
+#endif
+}
+
 void Prepare(const Scenario& s, const ScratchFolder& folder) {
   // Journals only beside the target: a failed write of one is then
   // reported, and the user's own state folder is never touched.
 #ifdef _WIN32
-  _putenv_s("LOCALAPPDATA", "NUL");
+  SetStateHome("NUL");
 #else
-  ::setenv("XDG_STATE_HOME", "/dev/null", 1);
+  SetStateHome("/dev/null");
 #endif
   folder.Write(TargetName, Original);
   for (const auto& [name, bytes] : s.files) folder.Write(name, bytes);

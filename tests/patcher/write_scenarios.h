@@ -46,6 +46,10 @@ extern const std::vector<Scenario> Scenarios;
 // The scenarios that cannot hold on Windows, and why.
 extern const std::map<std::string, std::string> NotOnWindows;
 
+// Makes `path` the state folder's parent ($XDG_STATE_HOME; on Windows
+// %LOCALAPPDATA%), where journals go that the target's folder takes not.
+void SetStateHome(const std::string& path);
+
 // Sets the scenario's files up in a fresh folder.
 void Prepare(const Scenario& s, const ScratchFolder& folder);
 
