@@ -207,8 +207,10 @@ int RunApply(const ApplyOptions& o) {
     return ExitFileError;
   }
   std::string backupName;
-  if (o.backup != BackupControl::None && (!BackupName(o.target, o.backup, o.suffix, backupName, error) ||
-                                          !CheckBackup(o.target, target, backupName, error))) {
+  os::Folder backupFolder;
+  if (o.backup != BackupControl::None && (!OpenBackupFolder(o.target, backupFolder, error) ||
+                                          !BackupName(o.target, o.backup, o.suffix, backupFolder, backupName, error) ||
+                                          !CheckBackup(o.target, target, backupFolder, backupName, {}, error))) {
     PrintError("qmt: " + error + "; the backup failed, nothing was written");
     return ExitFileError;
   }
@@ -223,7 +225,7 @@ int RunApply(const ApplyOptions& o) {
 
   os::HeldInterrupts interrupts;
   if (!backupName.empty() &&
-      !WriteBackup(target, o.target, o.backup, o.suffix, backupName, interrupts, error)) {
+      !WriteBackup(target, o.target, o.backup, o.suffix, backupFolder, {}, backupName, interrupts, error)) {
     PrintError("qmt: " + error + "; the backup failed, nothing was written");
     if (const int s = interrupts.Pending()) interrupts.Deliver(s);
     return ExitFileError;

@@ -29,7 +29,8 @@ Plan plan;
 
 const char* Name(Call call) {
   constexpr const char* Names[CallKinds] = {"open",  "status", "read", "write",       "flush",
-                                            "close", "rename", "link", "folder read", "attributes"};
+                                            "close", "rename", "link", "folder read", "attributes",
+                                            "unnamed file"};
   return Names[static_cast<int>(call)];
 }
 

@@ -19,8 +19,9 @@ enum class Call {
   Link,
   FolderRead,  // the next entries of a folder
   Attributes,  // owner, permissions, access control list, each attribute
+  Unnamed,     // a new file made without a name (linked into its folder later)
 };
-constexpr int CallKinds = 10;
+constexpr int CallKinds = 11;
 
 const char* Name(Call call);
 
