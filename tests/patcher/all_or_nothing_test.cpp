@@ -10,7 +10,10 @@
 //   never more readable than the target.
 // Everything runs in this process, through the layer's fault switch.
 #include <sys/stat.h>
-#ifndef _WIN32
+#ifdef _WIN32
+#define NOMINMAX
+#include <windows.h>
+#else
 #include <sys/xattr.h>
 #endif
 
@@ -19,6 +22,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <initializer_list>
@@ -404,6 +408,38 @@ TEST(FolderMovedMidBackup, EveryStepStaysInTheFolderItOpened) {
     }
   }
 }
+
+#ifdef _WIN32
+// An old simple backup that another program holds open without letting it
+// be removed cannot be replaced: the dry run tries what the apply will
+// need, and both refuse alike, with nothing changed (the dry run used to
+// say yes).
+TEST(HeldOldBackup, TheDryRunRefusesAsTheApplyDoes) {
+  ScratchFolder folder("qmt-faults");
+  const Scenario& s = *std::find_if(std::begin(Scenarios), std::end(Scenarios), [](const Scenario& c) {
+    return std::string(c.name) == "SimpleBackupReplacingAnOlderOne";
+  });
+  Prepare(s, folder);
+  const std::wstring old = fs::path(folder / (TargetName + ".bak")).wstring();
+  const HANDLE held = ::CreateFileW(old.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  std::string said[2];
+  for (const bool dryRun : {true, false}) {
+    SCOPED_TRACE(dryRun ? "dry run" : "apply");
+    ApplyOptions o = SetOptions(BackupControl::Simple);
+    o.dryRun = dryRun;
+    std::string& messages = said[dryRun ? 0 : 1];
+    EXPECT_EQ(Apply(o)(folder, messages), 1) << messages;
+    EXPECT_NE(messages.find("the file is in use by another program; the backup failed, nothing was written"),
+              std::string::npos)
+        << messages;
+  }
+  ::CloseHandle(held);
+  EXPECT_EQ(said[0], said[1]);
+  CheckPromise(s, folder, 1, said[1], std::nullopt);
+  EXPECT_EQ(ReadFile(folder / (TargetName + ".bak")), Older);
+}
+#endif
 
 #ifndef _WIN32  // Windows copies no access control list (README, "Windows")
 constexpr uint32_t Undefined = 0xFFFFFFFF;
