@@ -242,8 +242,11 @@ int RunApply(const ApplyOptions& o) {
     return ExitFileError;
   }
   std::string backupName;
-  if (o.backup != BackupControl::None && (!BackupName(o.target, o.backup, o.suffix, backupName, error) ||
-                                          !CheckBackup(o.target, target, backupName, error))) {
+  os::Folder backupFolder;
+  if (o.backup != BackupControl::None && (!OpenBackupFolder(o.target, backupFolder, error) ||
+                                          !BackupName(o.target, o.backup, o.suffix, backupFolder, backupName, error) ||
+                                          !CheckBackup(o.target, target, backupFolder, backupName,
+                                                       BackupTemporaryFor(JournalBeside(o.target)), error))) {
     PrintError("qmt: " + error + "; the backup failed, nothing was written");
     return ExitFileError;
   }
@@ -266,8 +269,9 @@ int RunApply(const ApplyOptions& o) {
     if (const int s = interrupts.Pending()) interrupts.Deliver(s);
     return ExitFileError;
   }
-  if (!backupName.empty() && !WriteBackup(target, o.target, o.backup, o.suffix, backupName, content.temporary,
-                                          interrupts, error)) {
+  // Where the backup needs a named temporary, the journal names it.
+  if (!backupName.empty() && !WriteBackup(target, o.target, o.backup, o.suffix, backupFolder, content.temporary,
+                                          backupName, interrupts, error)) {
     std::string reason;
     const bool removed = journal.Remove(reason);
     PrintError("qmt: " + error + "; the backup failed, nothing was written" +

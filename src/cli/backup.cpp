@@ -61,7 +61,16 @@ bool CopyData(const os::File& in, os::File& out, int64_t size, const os::HeldInt
 
 }  // namespace
 
-bool CheckBackup(const std::string& path, const os::File& target, const std::string& name, std::string& error) {
+bool OpenBackupFolder(const std::string& path, os::Folder& folder, std::string& error) {
+  const std::string name = os::SplitPath(path).first;
+  os::Error e;
+  if (folder.Open(name, e)) return true;
+  error = Reason(name, e);
+  return false;
+}
+
+bool CheckBackup(const std::string& path, const os::File& target, const os::Folder& folder, const std::string& name,
+                 const std::string& temporaryName, std::string& error) {
   if (target.Info().kind != os::Kind::Regular) {
     // A device may never end (/dev/zero); only a plain file has a copy.
     error = ShownPath(path) + ": not a regular file";
@@ -72,10 +81,11 @@ bool CheckBackup(const std::string& path, const os::File& target, const std::str
     error = Reason(name, os::ErrorFor(EFBIG));
     return false;
   }
+  const std::string entry = os::SplitPath(name).second;
   os::Error e;
   os::PathInfo there;
   // Through any link: a hard link is the same file, a symbolic one leads to it.
-  if (!os::Inspect(name, there, e)) {
+  if (!folder.Inspect(entry, there, e)) {
     error = Reason(name, e);
     return false;
   }
@@ -83,43 +93,50 @@ bool CheckBackup(const std::string& path, const os::File& target, const std::str
     error = ShownPath(path) + ": the backup name " + ShownPath(name) + " is the target itself";
     return false;
   }
-  const std::string folder = os::SplitPath(name).first;
-  if (!os::MayChangeFolder(folder, e)) {
-    error = Reason(folder, e);
+  if (!folder.MayChange(e)) {
+    error = Reason(folder.Path(), e);
     return false;
   }
-  if (!os::MayReplace(name, e)) {
+  if (!folder.MayReplace(entry, e)) {
     error = Reason(name, e);
+    return false;
+  }
+  if (!folder.MayCreate(temporaryName, e)) {
+    // The temporary's name as the backup's is written, or the folder.
+    const std::string temporary = name.substr(0, name.size() - entry.size()) + temporaryName;
+    error = Reason(temporaryName.empty() || e.number == EPERM ? folder.Path() : temporary, e);
     return false;
   }
   return true;
 }
 
 bool WriteBackup(const os::File& target, const std::string& path, BackupControl control, const std::string& suffix,
-                 std::string& name, const std::string& temporary, const os::HeldInterrupts& interrupts,
-                 std::string& error) {
+                 const os::Folder& folder, const std::string& temporaryName, std::string& name,
+                 const os::HeldInterrupts& interrupts, std::string& error) {
   os::NewFile temp;
   os::Error e;
-  if (!temp.Create(os::SplitPath(name).first, e, temporary)) {
-    error = Reason(os::SplitPath(name).first, e);
+  if (!temp.Create(folder, temporaryName, e)) {
+    error = Reason(folder.Path(), e);
     return false;
   }
-  if (!CopyData(target, temp.Contents(), target.Info().size, interrupts, temp.Path(), error)) return false;
+  // What failed is shown under the backup's name: the new file has none
+  // of its own, or one that the user never asked for.
+  if (!CopyData(target, temp.Contents(), target.Info().size, interrupts, name, error)) return false;
   if (!temp.Contents().CopyPermissionsFrom(target, e) || !temp.Contents().Flush(e)) {
-    error = Reason(temp.Path(), e);
+    error = Reason(name, e);
     return false;
   }
   if (Stopped(interrupts, error)) return false;
   const bool simple = control == BackupControl::Simple || (control == BackupControl::Existing && name == path + suffix);
-  for (int tries = 1; !temp.PutInPlace(name, simple, e); ++tries) {
+  for (int tries = 1; !temp.PutInPlace(os::SplitPath(name).second, simple, e); ++tries) {
     if (simple || e.number != EEXIST || tries == NameTries) {
       error = Reason(name, e);
       return false;
     }
-    if (!BackupName(path, control, suffix, name, error)) return false;
+    if (!BackupName(path, control, suffix, folder, name, error)) return false;
   }
-  // Make the rename itself durable; a folder that cannot be synced is no
-  // reason to give up, the backup is complete.
-  os::SyncFolder(os::SplitPath(name).first);
+  // Make the new entry itself durable; a folder that cannot be synced is
+  // no reason to give up, the backup is complete.
+  folder.Sync();
   return true;
 }

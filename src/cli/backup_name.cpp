@@ -22,12 +22,16 @@ constexpr ControlWord ControlWords[] = {
 };
 
 // The digits N of "NAME.~N~" (no leading zero; any number of them, as GNU
-// cp takes them), or none when `entry` is no numbered backup of NAME.
+// cp takes them), or none when `entry` is no numbered backup of NAME. NAME
+// is compared as the file system compares names (on Windows, S.SAV.~1~ is
+// a backup of s.sav).
 std::string_view BackupNumber(std::string_view entry, std::string_view name) {
-  if (!entry.starts_with(name) || !entry.substr(name.size()).starts_with(".~") || !entry.ends_with('~')) return {};
-  const std::string_view digits = entry.substr(name.size() + 2, entry.size() - name.size() - 3);
+  if (!entry.ends_with('~')) return {};
+  const size_t mark = entry.rfind(".~", entry.size() - 1);
+  if (mark == std::string_view::npos) return {};
+  const std::string_view digits = entry.substr(mark + 2, entry.size() - mark - 3);
   if (digits.empty() || digits[0] == '0' || digits.find_first_not_of("0123456789") != std::string_view::npos) return {};
-  return digits;
+  return os::SameName(entry.substr(0, mark), name) ? digits : std::string_view{};
 }
 
 // Whether the number written `a` is below the number written `b`.
@@ -98,11 +102,11 @@ bool CheckBackupSuffix(std::string_view suffix, std::string& error) {
   return false;
 }
 
-bool BackupName(const std::string& path, BackupControl control, const std::string& suffix,
+bool BackupName(const std::string& path, BackupControl control, const std::string& suffix, const os::Folder& folder,
                 std::string& name, std::string& error) {
   std::string highest;  // none found
   if (control == BackupControl::Numbered || control == BackupControl::Existing) {
-    const auto [folder, base] = os::SplitPath(path);
+    const std::string base = os::SplitPath(path).second;
     os::Error e;
     const auto look = [&](std::string_view entry) {
       const std::string_view number = BackupNumber(entry, base);
@@ -110,8 +114,8 @@ bool BackupName(const std::string& path, BackupControl control, const std::strin
     };
     // A list cut short could hide the highest number, whose backup the next
     // one would then replace.
-    if (!os::ForEachEntry(folder, look, e)) {
-      error = ShownPath(folder) + ": " + e.reason;
+    if (!folder.ForEachEntry(look, e)) {
+      error = ShownPath(folder.Path()) + ": " + e.reason;
       return false;
     }
   }

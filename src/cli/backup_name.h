@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "os/os.h"
+
 enum class BackupControl {
   None,      // "none", "off": no backup
   Numbered,  // "numbered", "t": TARGET.~N~, N one past the highest there
@@ -30,7 +32,8 @@ std::string DefaultBackupSuffix();
 bool CheckBackupSuffix(std::string_view suffix, std::string& error);
 
 // The name of the backup of `path`: `path` and the suffix, or `path`.~N~.
-// Numbered names look at the folder's entries. False with a one-line
-// reason when the folder cannot be read.
-bool BackupName(const std::string& path, BackupControl control, const std::string& suffix,
+// Numbered names look at the entries of `folder` (the folder of `path`),
+// comparing names as its file system does. False with a one-line reason
+// when the folder cannot be read.
+bool BackupName(const std::string& path, BackupControl control, const std::string& suffix, const os::Folder& folder,
                 std::string& name, std::string& error);

@@ -33,8 +33,9 @@ Plan plan;
 }  // namespace
 
 const char* Name(Call call) {
-  constexpr const char* Names[CallKinds] = {"open",  "status", "read",        "write",      "flush",  "close",
-                                            "rename", "link",  "folder read", "attributes", "remove", "lock"};
+  constexpr const char* Names[CallKinds] = {"open",   "status", "read",        "write",      "flush",
+                                            "close",  "rename", "link",        "folder read", "attributes",
+                                            "remove", "lock",   "unnamed file"};
   return Names[static_cast<int>(call)];
 }
 

@@ -28,8 +28,9 @@ enum class Call {
   Attributes,  // owner, permissions, access control list, each attribute
   Remove,      // a name removed
   Lock,        // a file held against other processes
+  Unnamed,     // a new file made without a name (linked into its folder later)
 };
-constexpr int CallKinds = 12;
+constexpr int CallKinds = 13;
 
 const char* Name(Call call);
 

@@ -116,9 +116,63 @@ private:
   FileInfo info_;
 };
 
-// A new, empty file in a folder, under a name of its own, to be put in
-// place under another name once complete. Removed when dropped unless it
-// was put in place.
+// What a path leads to.
+struct PathInfo {
+  bool exists = false;  // false when nothing is there (and no error)
+  Kind kind = Kind::Regular;
+  FileId id;
+};
+
+// A folder opened once: every name given to it below is an entry of that
+// folder, wherever the folder is moved or renamed meanwhile. Path() is the
+// path it was opened by, for messages.
+class Folder {
+public:
+  Folder();
+  ~Folder();
+  Folder(const Folder&) = delete;
+  Folder& operator=(const Folder&) = delete;
+
+  bool Open(const std::string& path, Error& error);
+  const std::string& Path() const { return path_; }
+
+  // What the entry `name` leads to, following links; `exists` is false when
+  // nothing is there.
+  bool Inspect(const std::string& name, PathInfo& info, Error& error) const;
+  // Calls `entry` with the name of every entry. False when the folder
+  // cannot be read to its end: a failed read is never taken for the end of
+  // the list.
+  bool ForEachEntry(const std::function<void(std::string_view)>& entry, Error& error) const;
+  // Whether this process may add and remove entries here.
+  bool MayChange(Error& error) const;
+  // Whether a rename into `name` may replace the entry there: not a
+  // folder, not another user's entry in a folder that only lets owners
+  // remove their entries (the sticky bit), not an entry that may not be
+  // removed (immutable or append-only, or any entry of an append-only
+  // folder), not a file that another program holds without letting it be
+  // removed. True when nothing is there.
+  bool MayReplace(const std::string& name, Error& error) const;
+  // Whether NewFile::Create can make a file here that is either put in
+  // place or leaves nothing behind: tries what it will need, and leaves
+  // nothing itself. A name that the new file will take for a while
+  // (`temporaryName`, or one of its own when empty) must be free and fit.
+  bool MayCreate(const std::string& temporaryName, Error& error) const;
+  // Carries the folder's entries to the disk, as far as the system allows;
+  // for the last step of putting a file in place.
+  void Sync() const;
+
+private:
+  friend class NewFile;
+  intptr_t handle_;
+  std::string path_;
+};
+
+// A new, empty file in a folder, to be put in place under a name once
+// complete. Where the system allows it, it has no name until then (Linux's
+// O_TMPFILE), so that nothing is left behind whatever stops the process;
+// elsewhere it has a name of its own meanwhile, which Name() tells, so
+// that a journal can name it for removal after a crash. Removed when
+// dropped unless it was put in place.
 class NewFile {
 public:
   NewFile() = default;
@@ -126,20 +180,29 @@ public:
   NewFile(const NewFile&) = delete;
   NewFile& operator=(const NewFile&) = delete;
 
-  // Creates it in `folder`, readable and writable by the owner only; under
-  // `name` in that folder where one is given (a name that the caller holds:
-  // a file left there by a process that ended is replaced).
-  bool Create(const std::string& folder, Error& error, const std::string& name = {});
+  // Creates it in `folder`, readable and writable by the owner only,
+  // without a name where the system allows it. Where a name is needed, it
+  // is `temporaryName` (an entry that must not exist yet), or one of its
+  // own when that is empty.
+  bool Create(const Folder& folder, const std::string& temporaryName, Error& error);
   File& Contents() { return file_; }
-  const std::string& Path() const { return path_; }
-  // Closes it and renames it to `name`. Without `replace`, an entry already
-  // there is never replaced: the result is then false with EEXIST, and the
-  // file stays where it is for another try.
+  // Whether it has a name in the folder now (until it is put in place),
+  // and which (empty for none).
+  bool Named() const { return !name_.empty(); }
+  const std::string& Name() const { return name_; }
+  // Closes it and puts it in the folder as `name`. Without `replace`, an
+  // entry already there is never replaced: the result is then false with
+  // EEXIST, and the file stays as it is for another try. A file without a
+  // name that replaces an entry is first linked under the temporary name
+  // (as Create chose it) and renamed over the entry, so that the entry
+  // holds the old file or the new one at every moment.
   bool PutInPlace(const std::string& name, bool replace, Error& error);
 
 private:
   File file_;
-  std::string path_;
+  const Folder* folder_ = nullptr;
+  std::string temporaryName_;  // as given to Create
+  std::string name_;           // while it has one
   bool placed_ = false;
 };
 
@@ -160,8 +223,9 @@ public:
   // it, else under `spare` (one left there by a process that ended is
   // removed first; one that a live process holds gives EBUSY).
   bool Create(const std::string& folder, const std::string& spare, Error& error);
-  // Gives the new file the name `name`, never replacing anything (EEXIST),
-  // and carries the name to the disk (its folder flushed).
+  // Gives the new file the name `name` in its folder (the last name of the
+  // path counts), never replacing anything (EEXIST), and carries the name
+  // to the disk (its folder flushed).
   bool Name(const std::string& name, Error& error);
 
   enum class Found { Held, Nothing, Busy };
@@ -172,13 +236,20 @@ public:
 
   File& Contents() { return file_; }
   const std::string& Path() const { return path_; }
-  // Removes the file's name while it is still held, then flushes its folder.
-  bool Remove(Error& error);
+  // Removes the file's name while it is still held, then flushes its
+  // folder; and the name `spare` in that folder, where it is another link
+  // of this file (one that a process ended between the two steps of Name
+  // left).
+  bool Remove(Error& error, const std::string& spare = {});
 
 private:
   File file_;
   std::string path_;   // its name, once it has one
   std::string spare_;  // the name it was made under, until it gets its own
+  // The folder it is in, opened once, where the system names entries
+  // relative to a folder (POSIX): a folder moved meanwhile takes the file's
+  // naming and removal along.
+  intptr_t folder_ = -1;
 };
 
 // Removes the name `path`; true also when nothing is there.
@@ -192,32 +263,15 @@ bool MakeFolders(const std::string& path, Error& error);
 std::string StateFolder();
 
 // What a path leads to, following links.
-struct PathInfo {
-  bool exists = false;  // false when nothing is there (and no error)
-  Kind kind = Kind::Regular;
-  FileId id;
-};
 bool Inspect(const std::string& path, PathInfo& info, Error& error);
-
-// Calls `entry` with the name of every entry of `folder`. False when the
-// folder cannot be read to its end: a failed read is never taken for the
-// end of the list.
-bool ForEachEntry(const std::string& folder, const std::function<void(std::string_view)>& entry, Error& error);
-
-// Whether this process may add and remove entries in `folder`.
-bool MayChangeFolder(const std::string& folder, Error& error);
-// Whether a rename into `name` may replace the entry there (a folder that
-// only lets owners remove their entries may forbid it). True when nothing
-// is there.
-bool MayReplace(const std::string& name, Error& error);
-// Carries the folder's entries to the disk, as far as the system allows;
-// for the last step of putting a file in place.
-void SyncFolder(const std::string& folder);
 
 // Whether `c` separates the names of a path: '/', and on Windows '\' too.
 bool IsSeparator(char c);
 // The folder part of `path` ("." for none) and the last name in it.
 std::pair<std::string, std::string> SplitPath(const std::string& path);
+// Whether two entry names name the same entry, as the file system compares
+// them: byte for byte on Linux, without regard to letter case on Windows.
+bool SameName(std::string_view a, std::string_view b);
 
 // The largest size that this process may give a file (ulimit -f), or
 // INT64_MAX.

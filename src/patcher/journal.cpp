@@ -282,7 +282,7 @@ bool Journal::Read(JournalContent& content, std::string& error) {
 
 bool Journal::Remove(std::string& error) {
   os::Error e;
-  if (file_->Remove(e)) return true;
+  if (file_->Remove(e, SpareFor(Path()))) return true;
   error = e.reason;
   return false;
 }

@@ -2,13 +2,19 @@
 // under a file size limit or with a standard stream on the target, where
 // the save is whole when a signal comes, and in a dry run wherever the
 // apply would refuse.
+#include <fcntl.h>
+#include <linux/fs.h>
 #include <signal.h>
 #include <string.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <climits>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -152,6 +158,40 @@ std::string Save(ScratchFolder& folder, const std::string& name = "save.sav", mo
 
 const std::string LongName(252, 's');  // with ".bak", one past NAME_MAX
 
+// Sets (or clears) the immutable or append-only flag of `path` (chattr +i,
+// +a); false where the file system or the user may not.
+bool SetFlag(const std::string& path, int flag, bool on = true) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  int flags = 0;
+  bool ok = fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+  flags = on ? flags | flag : flags & ~flag;
+  ok = ok && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+  if (fd >= 0) ::close(fd);
+  return ok;
+}
+
+// Clears what SetFlag set in `folder` and below, so that it can be removed.
+struct FlagsCleared {
+  std::string folder;
+  ~FlagsCleared() {
+    SetFlag(folder, FS_IMMUTABLE_FL | FS_APPEND_FL, false);
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder, ec)) {
+      if (!entry.is_symlink()) SetFlag(entry.path().string(), FS_IMMUTABLE_FL | FS_APPEND_FL, false);
+    }
+  }
+};
+
+// The reason for a skip where chattr is refused.
+const char* const NoFlags = "the file system here refuses chattr +i and +a (FS_IOC_SETFLAGS)";
+
+// An old backup that nothing may replace: the dry run says so as the
+// apply does (it used to say yes). "" where flags cannot be set here.
+std::string OldBackupWithFlag(ScratchFolder& f, int flag) {
+  WriteFile(f / "save.sav.bak", "old");
+  return SetFlag(f / "save.sav.bak", flag) ? Save(f) : "";
+}
+
 const ParityCase ParityCases[] = {
     {"BackupNameTooLong", [](ScratchFolder& f) { return Save(f, LongName); }, {"--backup=simple", "--set", "0:0=1"},
      "qmt: TARGET.bak: File name too long; the backup failed, nothing was written\n"},
@@ -181,6 +221,23 @@ const ParityCase ParityCases[] = {
      },
      {"--backup=simple", "--set", "0:0=1"}, "qmt: TARGET.bak: File too large; the backup failed, nothing was written\n",
      {.fileSizeLimit = 4096}},
+    {"ImmutableOldBackup", [](ScratchFolder& f) { return OldBackupWithFlag(f, FS_IMMUTABLE_FL); },
+     {"--backup=simple", "--set", "0:0=1"},
+     "qmt: TARGET.bak: Operation not permitted; the backup failed, nothing was written\n"},
+    {"AppendOnlyOldBackup", [](ScratchFolder& f) { return OldBackupWithFlag(f, FS_APPEND_FL); },
+     {"--backup=simple", "--set", "0:0=1"},
+     "qmt: TARGET.bak: Operation not permitted; the backup failed, nothing was written\n"},
+    // An append-only folder takes new entries but lets none go: the old
+    // backup cannot be replaced (the apply used to leave its temporary
+    // there for good).
+    {"OldBackupInAnAppendOnlyFolder",
+     [](ScratchFolder& f) {
+       WriteFile(f / "save.sav.bak", "old");
+       const std::string target = Save(f);
+       return SetFlag(f.Path(), FS_APPEND_FL) ? target : "";
+     },
+     {"--backup=simple", "--set", "0:0=1"},
+     "qmt: TARGET.bak: Operation not permitted; the backup failed, nothing was written\n"},
 };
 
 class CliDryRunParity : public testing::TestWithParam<ParityCase> {};
@@ -189,9 +246,11 @@ TEST_P(CliDryRunParity, DryRunRefusesWhatTheApplyRefuses) {
   const ParityCase& c = GetParam();
   if (c.needsRoot && ::geteuid() != 0) GTEST_SKIP() << "needs root";
   const std::unique_ptr<ScratchFolder> folder = FolderOpenToAll("qmt-parity");
+  const FlagsCleared cleared{folder->Path()};
   const std::string project = *folder / "p.qmt";
   WriteFile(project, Project);
   const std::string target = c.prepare(*folder);
+  if (target.empty()) GTEST_SKIP() << NoFlags;
   std::string expected = c.err;
   expected.replace(expected.find("TARGET"), 6, target);
   const Picture before = Take(folder->Path());
@@ -211,6 +270,86 @@ TEST_P(CliDryRunParity, DryRunRefusesWhatTheApplyRefuses) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Apply, CliDryRunParity, testing::ValuesIn(ParityCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Folders where a backup can be made, though a temporary with a name of its
+// own could not be made or removed there: the dry run and the apply both
+// say yes, and the apply leaves the backup and nothing else. The backup
+// has no name until it is complete, and every name is taken in the folder
+// opened once, as short as it is.
+struct AgreeCase {
+  const char* name;
+  // Returns the folder that takes TARGET (save.sav), "" where it cannot be
+  // had here.
+  std::function<std::string(ScratchFolder&)> prepare;
+  std::string control;
+  std::string backup;  // its name beside TARGET
+};
+
+void PrintTo(const AgreeCase& c, std::ostream* os) { *os << c.name; }
+
+// A folder inside `f` whose path, with "/save.sav.bak", is one byte short of
+// PATH_MAX: the backup's path fits, a path of ".qmt-backup.XXXXXX" there
+// would not.
+std::string FolderNearPathMax(ScratchFolder& f) {
+  std::string path = f.Path();
+  const size_t want = PATH_MAX - 1 - std::string("/save.sav.bak").size();
+  while (path.size() < want) {
+    const size_t step = std::min<size_t>(200, want - path.size() - 1);
+    path += "/" + std::string(step, 'd');
+    if (::mkdir(path.c_str(), 0755) != 0) return "";
+  }
+  return path;
+}
+
+const AgreeCase AgreeCases[] = {
+    {"NumberedInAnAppendOnlyFolder",
+     [](ScratchFolder& f) { return SetFlag(f.Path(), FS_APPEND_FL) ? f.Path() : ""; }, "--backup=numbered",
+     "save.sav.~1~"},
+    {"SimpleInAnAppendOnlyFolder",
+     [](ScratchFolder& f) { return SetFlag(f.Path(), FS_APPEND_FL) ? f.Path() : ""; }, "--backup=simple",
+     "save.sav.bak"},
+    {"FolderPathNearPathMax", FolderNearPathMax, "--backup=simple", "save.sav.bak"},
+};
+
+class CliDryRunAgrees : public testing::TestWithParam<AgreeCase> {};
+
+TEST_P(CliDryRunAgrees, BothSayYesAndTheApplyLeavesOnlyTheBackup) {
+  const AgreeCase& c = GetParam();
+  const std::unique_ptr<ScratchFolder> scratch = FolderOpenToAll("qmt-agree");
+  const FlagsCleared cleared{scratch->Path()};
+  const std::string project = *scratch / "p.qmt";
+  WriteFile(project, Project);
+  ScratchFolder sub("saves", scratch->Path());
+  const std::string target = sub / "save.sav";
+  WriteFile(target, Original);
+  const std::string folder = c.prepare(sub);
+  if (folder.empty()) GTEST_SKIP() << NoFlags;
+  const std::string moved = folder + "/save.sav";
+  if (moved != target) {
+    ASSERT_EQ(::rename(target.c_str(), moved.c_str()), 0) << strerror(errno);
+  }
+  std::vector<std::string> args = {"apply", project, moved, c.control};
+  args.insert(args.end(), SetInside.begin(), SetInside.end());
+
+  std::vector<std::string> dry = args;
+  dry.push_back("--dry-run");
+  const QmtRun dryRun = RunQmt(dry);
+  ASSERT_TRUE(dryRun.child.exited) << dryRun.child.Describe();
+  EXPECT_EQ(dryRun.child.status, 0) << dryRun.err;
+  EXPECT_EQ(dryRun.out, "1 66 -> 17\n3 68 -> 51\n5 70 -> 85\n");
+  const QmtRun run = RunQmt(args);
+  ASSERT_TRUE(run.child.exited) << run.child.Describe();
+  EXPECT_EQ(run.child.status, 0) << run.err;
+  EXPECT_EQ(ReadFile(moved), Patched(Original, WritesInside));
+  EXPECT_EQ(ReadFile(folder + "/" + c.backup), Original);
+  std::vector<std::string> left;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) left.push_back(entry.path().filename());
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{"save.sav", c.backup}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Apply, CliDryRunAgrees, testing::ValuesIn(AgreeCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

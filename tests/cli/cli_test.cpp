@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -462,6 +463,17 @@ const CliCase ProcessCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Cases, CliProcessTest, testing::ValuesIn(ProcessCases), CaseName);
 
+// Points the serial port `port` ("com9") of the Wine prefix that qmt.exe
+// runs in at a new pseudo-terminal (/dev/ptmx), a device without offsets.
+void PointSerialPortAtATerminal(const std::string& port) {
+  const char* prefix = std::getenv("WINEPREFIX");
+  ASSERT_NE(prefix, nullptr);
+  const fs::path link = fs::path(prefix) / "dosdevices" / port;
+  std::error_code ec;
+  fs::remove(link, ec);
+  fs::create_symlink("/dev/ptmx", link);
+}
+
 // Windows' own: '\' as the separator, a path from the drive, the long-path
 // prefix \\?\, and the null device NUL, which behaves as /dev/null does on
 // Linux.
@@ -494,6 +506,25 @@ const CliCase WindowsCases[] = {
      .files = {{"s.qmt", Small}, {"t.sav", Target}, {"t.sav.bak", "old"}}, .status = 1,
      .err = "qmt: t.sav.bak: Permission denied; the backup failed, nothing was written\n",
      .setup = [](const fs::path& d) { fs::permissions(d / "t.sav.bak", fs::perms::owner_write, fs::perm_options::remove); }},
+    // Names in another letter case are the same names: S.SAV.~1~ is a
+    // numbered backup of t.sav's sibling s.sav (it used to be passed over:
+    // "numbered" failed after 100 tries, "existing" made a simple backup)
+    {.name = "NumberedBackupsInAnotherCase", .args = {"apply", "s.qmt", "t.sav", "--set", "0:0=0x21", "--backup=t"},
+     .files = {{"s.qmt", Small}, {"t.sav", Target}, {"T.SAV.~1~", "one"}},
+     .after = {{"t.sav", "AB!DEFGH"}, {"t.sav.~2~", Target}}},
+    {.name = "ExistingBackupsInAnotherCase", .args = {"apply", "s.qmt", "t.sav", "--set", "0:0=0x21", "--backup"},
+     .files = {{"s.qmt", Small}, {"t.sav", Target}, {"T.Sav.~7~", "seven"}},
+     .after = {{"t.sav", "AB!DEFGH"}, {"t.sav.~8~", Target}}},
+    // A serial port has no offsets: refused as Linux refuses a terminal
+    // (its bytes used to go down the line, status 0). AUX is the first
+    // serial port, also as aux.sav. The ports lead to a terminal of the
+    // test's own (Wine's dosdevices), so that no real line is written.
+    {.name = "SerialPortIsNoSave", .args = {"apply", "s.qmt", "COM9", "--set", "0:0=0x21", "--grow"},
+     .files = {{"s.qmt", Small}}, .status = 1, .err = "qmt: cannot open 'COM9' for writing: Illegal seek\n",
+     .setup = [](const fs::path&) { PointSerialPortAtATerminal("com9"); }},
+    {.name = "AuxNameIsNoSave", .args = {"apply", "s.qmt", "aux.sav", "--set", "0:0=0x21", "--grow"},
+     .files = {{"s.qmt", Small}}, .status = 1, .err = "qmt: cannot open 'aux.sav' for writing: Illegal seek\n",
+     .setup = [](const fs::path&) { PointSerialPortAtATerminal("com1"); }},
     Usage("SuffixWithBackslash", Args({"apply", "s.qmt", "t.sav", "--all", "--suffix=.\\x"}),
           "qmt: --suffix \".\\x\": a suffix must not be empty or hold a '\\'\n"),
     {.name = "SuffixFromEnvironmentWithBackslash", .args = {"apply", "s.qmt", "t.sav", "--set", "0:0=0x21", "--backup"},

@@ -82,7 +82,8 @@ const KillPoint Points[] = {
     {"BeforeTheJournalIsRemoved", "unlink:1", false, AllNew},
     // The backup's copy into its temporary, and its rename into place.
     {"DuringTheBackupCopy", "pwrite:2", true, Original},
-    {"BeforeTheBackupIsInPlace", "rename:1", true, Original},
+    // The journal is linked first, the backup (made without a name) second.
+    {"BeforeTheBackupIsInPlace", "linkat:2", true, Original},
     {"AfterTheBackupAndOneByte", "pwrite:4", true, "0A23456789abcdef"},
 };
 

@@ -1,6 +1,7 @@
 // A test's stop sign for qmt, loaded with LD_PRELOAD and built only for
 // the tests: QMT_STOP_AT="CALL:N" stops the process (SIGSTOP) just before
-// its N-th call of CALL (pwrite, fsync, linkat, rename, unlink) reaches the
+// its N-th call of CALL (pwrite, fsync, linkat, rename, unlink, each with
+// its *at form) reaches the
 // system, so that a test waiting with waitpid(WUNTRACED) may kill it at
 // that exact point. The program itself knows nothing of it.
 #include <dlfcn.h>
@@ -58,9 +59,19 @@ int renameat2(int from, const char* old, int to, const char* name, unsigned flag
   return NEXT(renameat2)(from, old, to, name, flags);
 }
 
+int renameat(int from, const char* old, int to, const char* name) {
+  Stop("rename");
+  return NEXT(renameat)(from, old, to, name);
+}
+
 int unlink(const char* name) {
   Stop("unlink");
   return NEXT(unlink)(name);
+}
+
+int unlinkat(int dir, const char* name, int flags) {
+  Stop("unlink");
+  return NEXT(unlinkat)(dir, name, flags);
 }
 
 }  // extern "C"

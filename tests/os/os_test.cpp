@@ -194,45 +194,94 @@ TEST_F(Files, TwoNamesOfOneFileHaveOneIdentity) {
 
 // The rename without replacing leaves an entry that is there alone, and
 // the new file stays for another name; a new file never put in place
-// leaves nothing behind.
+// leaves nothing behind. Every name is an entry of the folder opened once.
 TEST_F(Files, NewFileIsPutInPlaceWithOrWithoutReplacing) {
   folder_.Write("taken", "old");
+  fs::create_directory(Path("sub"));
   os::Error error;
+  os::Folder folder;
+  ASSERT_TRUE(folder.Open(folder_.Path(), error)) << error.reason;
+  EXPECT_EQ(folder.Path(), folder_.Path());
   {
     os::NewFile dropped;
-    ASSERT_TRUE(dropped.Create(folder_.Path(), error)) << error.reason;
+    ASSERT_TRUE(dropped.Create(folder, "", error)) << error.reason;
     ASSERT_TRUE(dropped.Contents().WriteAt(0, "x", 1, error)) << error.reason;
   }
   os::NewFile file;
-  ASSERT_TRUE(file.Create(folder_.Path(), error)) << error.reason;
-  EXPECT_EQ(os::SplitPath(file.Path()).first, folder_.Path());
+  ASSERT_TRUE(file.Create(folder, "", error)) << error.reason;
   ASSERT_TRUE(file.Contents().WriteAt(0, "new", 3, error)) << error.reason;
   ASSERT_TRUE(file.Contents().Flush(error)) << error.reason;
-  EXPECT_FALSE(file.PutInPlace(Path("taken"), false, error));
+  EXPECT_FALSE(file.PutInPlace("taken", false, error));
   EXPECT_EQ(error.number, EEXIST);
   EXPECT_EQ(error.reason, "File exists");
-  ASSERT_TRUE(file.PutInPlace(Path("free"), false, error)) << error.reason;
+  ASSERT_TRUE(file.PutInPlace("free", false, error)) << error.reason;
+  EXPECT_FALSE(file.Named());
 
   os::NewFile replacing;
-  ASSERT_TRUE(replacing.Create(folder_.Path(), error)) << error.reason;
+  ASSERT_TRUE(replacing.Create(folder, "", error)) << error.reason;
   ASSERT_TRUE(replacing.Contents().WriteAt(0, "newer", 5, error)) << error.reason;
-  ASSERT_TRUE(replacing.PutInPlace(Path("taken"), true, error)) << error.reason;
+  ASSERT_TRUE(replacing.PutInPlace("taken", true, error)) << error.reason;
 
   std::set<std::string> names;
-  ASSERT_TRUE(os::ForEachEntry(folder_.Path(), [&](std::string_view name) { names.emplace(name); }, error))
-      << error.reason;
-  EXPECT_EQ(names, (std::set<std::string>{".", "..", "free", "taken"}));
+  ASSERT_TRUE(folder.ForEachEntry([&](std::string_view name) { names.emplace(name); }, error)) << error.reason;
+  EXPECT_EQ(names, (std::set<std::string>{".", "..", "free", "sub", "taken"}));
   os::File read;
   char bytes[8] = {};
   size_t got = 0;
   ASSERT_TRUE(read.OpenRegularForReading(Path("taken"), error)) << error.reason;
   ASSERT_TRUE(read.ReadAt(0, bytes, sizeof bytes, got, error)) << error.reason;
   EXPECT_EQ(std::string(bytes, got), "newer");
-  EXPECT_TRUE(os::MayReplace(Path("taken"), error)) << error.reason;
-  EXPECT_TRUE(os::MayReplace(Path("nothing"), error)) << error.reason;
-  EXPECT_FALSE(os::MayReplace(folder_.Path(), error));
+  EXPECT_TRUE(folder.MayReplace("taken", error)) << error.reason;
+  EXPECT_TRUE(folder.MayReplace("nothing", error)) << error.reason;
+  EXPECT_FALSE(folder.MayReplace("sub", error));
   EXPECT_EQ(error.reason, "Is a directory");
-  EXPECT_TRUE(os::MayChangeFolder(folder_.Path(), error)) << error.reason;
+  EXPECT_TRUE(folder.MayChange(error)) << error.reason;
+  EXPECT_TRUE(folder.MayCreate("", error)) << error.reason;
+  EXPECT_FALSE(folder.MayCreate("taken", error));
+  EXPECT_EQ(error.reason, "File exists");
+}
+
+// Where a new file needs a name until it is in place (on Windows, or on a
+// file system without files that have no name), it takes the one given,
+// so that a journal written before can name it; dropped, it leaves nothing.
+// A given name already taken is never replaced.
+TEST_F(Files, NewFileTakesTheTemporaryNameGiven) {
+  folder_.Write("old.bak", "old");
+  os::Error error;
+  os::Folder folder;
+  ASSERT_TRUE(folder.Open(folder_.Path(), error)) << error.reason;
+  for (const bool unnamedFiles : {true, false}) {
+    SCOPED_TRACE(unnamedFiles ? "files without a name where the system has them" : "no files without a name");
+    if (!unnamedFiles) os::faults::Fail(os::faults::Call::Unnamed, 1, EOPNOTSUPP, true);
+    {
+      os::NewFile dropped;
+      ASSERT_TRUE(dropped.Create(folder, "backup.tmp", error)) << error.reason;
+      if (dropped.Named()) {
+        EXPECT_EQ(dropped.Name(), "backup.tmp");
+        EXPECT_TRUE(fs::exists(Path("backup.tmp")));
+      }
+#ifndef _WIN32
+      EXPECT_EQ(dropped.Named(), !unnamedFiles);
+#endif
+    }
+    EXPECT_FALSE(fs::exists(Path("backup.tmp")));
+    os::NewFile file;
+    ASSERT_TRUE(file.Create(folder, "backup.tmp", error)) << error.reason;
+    ASSERT_TRUE(file.Contents().WriteAt(0, "new", 3, error)) << error.reason;
+    ASSERT_TRUE(file.PutInPlace("old.bak", true, error)) << error.reason;
+    EXPECT_FALSE(file.Named());
+    EXPECT_EQ(qmt_test::ReadFile(Path("old.bak")), "new");
+    EXPECT_FALSE(fs::exists(Path("backup.tmp")));
+    os::faults::Off();
+    folder_.Write("old.bak", "old");
+  }
+  folder_.Write("backup.tmp", "someone's");
+  os::faults::Fail(os::faults::Call::Unnamed, 1, EOPNOTSUPP, true);
+  os::NewFile refused;
+  EXPECT_FALSE(refused.Create(folder, "backup.tmp", error));
+  EXPECT_EQ(error.reason, "File exists");
+  os::faults::Off();
+  EXPECT_EQ(qmt_test::ReadFile(Path("backup.tmp")), "someone's");
 }
 
 // Names in UTF-8, one of them longer than Windows' MAX_PATH (260) with
@@ -240,15 +289,16 @@ TEST_F(Files, NewFileIsPutInPlaceWithOrWithoutReplacing) {
 TEST_F(Files, NamesComeBackAsTheyWentIn) {
   const std::string names[] = {"セーブ データ ｾｰﾌﾞ 1.sav", std::string(250, 'n') + ".sav", "😀"};
   os::Error error;
+  os::Folder folder;
+  ASSERT_TRUE(folder.Open(folder_.Path(), error)) << error.reason;
   for (const std::string& name : names) {
     os::NewFile file;
-    ASSERT_TRUE(file.Create(folder_.Path(), error)) << error.reason;
+    ASSERT_TRUE(file.Create(folder, "", error)) << error.reason;
     ASSERT_TRUE(file.Contents().WriteAt(0, name.data(), name.size(), error)) << error.reason;
-    ASSERT_TRUE(file.PutInPlace(Path(name), false, error)) << name << ": " << error.reason;
+    ASSERT_TRUE(file.PutInPlace(name, false, error)) << name << ": " << error.reason;
   }
   std::set<std::string> found;
-  ASSERT_TRUE(os::ForEachEntry(folder_.Path(), [&](std::string_view name) { found.emplace(name); }, error))
-      << error.reason;
+  ASSERT_TRUE(folder.ForEachEntry([&](std::string_view name) { found.emplace(name); }, error)) << error.reason;
   for (const std::string& name : names) {
     EXPECT_TRUE(found.contains(name)) << name;
     os::File file;
@@ -265,12 +315,23 @@ TEST_F(Files, NamesComeBackAsTheyWentIn) {
 
 // Every call counts under its kind as often in one implementation as in
 // the other, so that a fault test failing the n-th call of a kind fails
-// the same step wherever it runs.
+// the same step wherever it runs; only a new file differs, which Linux
+// makes without a name and links into place, and Windows names and renames.
 TEST_F(Files, EveryCallCountsUnderItsKindAlike) {
   using os::faults::Call;
   folder_.Write("t.sav", "ABCD");
   os::File file;
+  os::Folder folder;
   os::NewFile fresh;
+#ifdef _WIN32
+  const std::map<Call, int> create = {{Call::Open, 1}, {Call::Status, 1}};
+  const std::map<Call, int> put = {{Call::Close, 1}, {Call::Rename, 1}};
+  const std::map<Call, int> mayCreate = {};
+#else
+  const std::map<Call, int> create = {{Call::Unnamed, 1}, {Call::Status, 1}};
+  const std::map<Call, int> put = {{Call::Link, 1}, {Call::Close, 1}};
+  const std::map<Call, int> mayCreate = {{Call::Unnamed, 1}};
+#endif
   os::Error error;
   int64_t start = 0;
   int64_t stop = 0;
@@ -295,19 +356,24 @@ TEST_F(Files, EveryCallCountsUnderItsKindAlike) {
          os::PathInfo info;
          return os::Inspect(Path("t.sav"), info, error);
        }, {{Call::Status, 1}}},
+      {"Folder::Open", [&] { return folder.Open(folder_.Path(), error); }, {{Call::Open, 1}}},
+      {"Folder::Inspect", [&] {
+         os::PathInfo info;
+         return folder.Inspect("t.sav", info, error);
+       }, {{Call::Status, 1}}},
       // ".", ".." and t.sav, and the end of the list
-      {"ForEachEntry", [&] { return os::ForEachEntry(folder_.Path(), [](std::string_view) {}, error); },
+      {"Folder::ForEachEntry", [&] { return folder.ForEachEntry([](std::string_view) {}, error); },
        {{Call::Open, 1}, {Call::FolderRead, 4}}},
-      {"MayChangeFolder", [&] { return os::MayChangeFolder(folder_.Path(), error); }, {{Call::Status, 1}}},
+      {"Folder::MayChange", [&] { return folder.MayChange(error); }, {{Call::Status, 1}}},
       // the entry, and its folder (for the sticky bit on Linux)
-      {"MayReplace", [&] { return os::MayReplace(Path("t.sav"), error); }, {{Call::Status, 2}}},
-      {"SyncFolder", [&] {
-         os::SyncFolder(folder_.Path());
+      {"Folder::MayReplace", [&] { return folder.MayReplace("t.sav", error); }, {{Call::Status, 2}}},
+      {"Folder::MayCreate", [&] { return folder.MayCreate("", error); }, mayCreate},
+      {"Folder::Sync", [&] {
+         folder.Sync();
          return true;
        }, {{Call::Flush, 1}}},
-      {"NewFile::Create", [&] { return fresh.Create(folder_.Path(), error); }, {{Call::Open, 1}, {Call::Status, 1}}},
-      {"NewFile::PutInPlace", [&] { return fresh.PutInPlace(Path("u.sav"), false, error); },
-       {{Call::Close, 1}, {Call::Rename, 1}}},
+      {"NewFile::Create", [&] { return fresh.Create(folder, "", error); }, create},
+      {"NewFile::PutInPlace", [&] { return fresh.PutInPlace("u.sav", false, error); }, put},
   };
   for (const Case& c : cases) {
     os::faults::Count();
@@ -333,13 +399,17 @@ TEST_F(Files, InjectedFailuresComeBackAsTheSystemWouldGiveThem) {
   os::faults::Fail(Call::Write, 1, ENOSPC);
   EXPECT_FALSE(file.WriteAt(0, "x", 1, error));
   EXPECT_EQ(error.reason, "No space left on device");
+  folder_.Write("u.sav", "old");
+  os::Folder folder;
+  ASSERT_TRUE(folder.Open(folder_.Path(), error)) << error.reason;
   os::NewFile fresh;
-  ASSERT_TRUE(fresh.Create(folder_.Path(), error)) << error.reason;
+  ASSERT_TRUE(fresh.Create(folder, "", error)) << error.reason;
   os::faults::Fail(Call::Rename, 1, EXDEV);
-  EXPECT_FALSE(fresh.PutInPlace(Path("u.sav"), true, error));
+  EXPECT_FALSE(fresh.PutInPlace("u.sav", true, error));
   EXPECT_EQ(error.reason, "Invalid cross-device link");
   os::faults::Off();
-  EXPECT_TRUE(fresh.PutInPlace(Path("u.sav"), true, error)) << error.reason;
+  EXPECT_TRUE(fresh.PutInPlace("u.sav", true, error)) << error.reason;
+  EXPECT_EQ(qmt_test::ReadFile(Path("u.sav")), "");
   ASSERT_TRUE(file.Close(error)) << error.reason;
   EXPECT_EQ(qmt_test::ReadFile(Path("t.sav")), "ABCD");
 }

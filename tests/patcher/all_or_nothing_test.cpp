@@ -10,7 +10,10 @@
 //   never more readable than the target.
 // Everything runs in this process, through the layer's fault switch.
 #include <sys/stat.h>
-#ifndef _WIN32
+#ifdef _WIN32
+#define NOMINMAX
+#include <windows.h>
+#else
 #include <sys/xattr.h>
 #endif
 
@@ -19,7 +22,10 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <algorithm>
+#include <array>
 #include <cstring>
+#include <initializer_list>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -123,7 +129,7 @@ TEST_P(AllOrNothing, EveryFailurePointKeepsThePromise) {
   if (const auto why = NotOnWindows.find(s.name); why != NotOnWindows.end()) GTEST_SKIP() << why->second;
 #endif
   const auto meetTheSystem = [&] {
-    for (const Rule& r : s.system) os::faults::Fail(r.call, r.nth, r.error);
+    for (const Rule& r : s.system) os::faults::Fail(r.call, r.nth, r.error, r.later);
   };
   std::vector<int> counts(os::faults::CallKinds);
   {
@@ -167,15 +173,16 @@ INSTANTIATE_TEST_SUITE_P(Writes, AllOrNothing, testing::ValuesIn(Scenarios),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // Two numbered backups at once: both find no backup and choose ~1~, and
-// the other one puts its ~1~ in place first, just before ours. Ours must
-// not replace it, but take the next number.
+// the other one puts its ~1~ in place first, just before ours (ours is
+// complete and flushed then). Ours must not replace it, but take the next
+// number.
 TEST(NumberedBackupRace, TheSecondTakesTheNextNumber) {
   ScratchFolder folder("qmt-faults");
   folder.Write(TargetName, Original);
   folder.Write("p.qmt", Project);
   const std::string theirs = "the other run's backup";
   os::faults::Count();
-  os::faults::Before(Call::Rename, 1, [&] { folder.Write(TargetName + ".~1~", theirs); });
+  os::faults::Before(Call::Flush, 1, [&] { folder.Write(TargetName + ".~1~", theirs); });
   std::string messages;
   const int status = ApplyAll(folder, messages, BackupControl::Numbered);
   os::faults::Off();
@@ -185,24 +192,111 @@ TEST(NumberedBackupRace, TheSecondTakesTheNextNumber) {
   EXPECT_EQ(ReadFile(folder / TargetName), Patched(Original, AllWrites));
 }
 
+// The target's folder renamed while a backup is made, just before each call
+// of the run in turn: every step after the folder's first look works in
+// the folder it opened, so the backup lands beside the target in the moved
+// folder, whole, or the run fails with nothing left, in neither folder.
+// (It used to leave its temporary in the moved folder, and name a file
+// that did not exist.)
+TEST(FolderMovedMidBackup, EveryStepStaysInTheFolderItOpened) {
+  for (const Scenario& s : Scenarios) {
+    if (s.backup.empty() || !s.system.empty()) continue;
+    SCOPED_TRACE(s.name);
+    std::vector<int> counts(os::faults::CallKinds);
+    {
+      ScratchFolder folder("qmt-faults");
+      Prepare(s, folder);
+      os::faults::Count();
+      std::string messages;
+      ASSERT_EQ(s.run(folder, messages), 0) << messages;
+      for (int k = 0; k < os::faults::CallKinds; ++k) counts[k] = os::faults::Calls(static_cast<Call>(k));
+      os::faults::Off();
+    }
+    for (int k = 0; k < os::faults::CallKinds; ++k) {
+      const Call call = static_cast<Call>(k);
+      for (int n = 1; n <= counts[k]; ++n) {
+        SCOPED_TRACE(std::string("moved before ") + os::faults::Name(call) + " call " + std::to_string(n));
+        ScratchFolder outer("qmt-moved");
+        ScratchFolder folder("d", outer.Path());
+        Prepare(s, folder);
+        const std::string moved = outer / "moved";
+        bool wasMoved = false;
+        os::faults::Count();
+        os::faults::Before(call, n, [&] {
+          std::error_code ec;
+          fs::rename(folder.Path(), moved, ec);
+          wasMoved = !ec;  // Windows refuses to move a folder that is held open
+        });
+        std::string messages;
+        const int status = s.run(folder, messages);
+        os::faults::Off();
+        if (wasMoved) fs::rename(moved, folder.Path());
+        CheckPromise(s, folder, status, messages, std::nullopt);
+        size_t entries = 0;
+        for (const auto& entry : fs::directory_iterator(outer.Path())) {
+          EXPECT_EQ(entry.path().string(), folder.Path()) << "left behind: " << messages;
+          ++entries;
+        }
+        EXPECT_EQ(entries, 1u);
+      }
+    }
+  }
+}
+
+#ifdef _WIN32
+// An old simple backup that another program holds open without letting it
+// be removed cannot be replaced: the dry run tries what the apply will
+// need, and both refuse alike, with nothing changed (the dry run used to
+// say yes).
+TEST(HeldOldBackup, TheDryRunRefusesAsTheApplyDoes) {
+  ScratchFolder folder("qmt-faults");
+  const Scenario& s = *std::find_if(std::begin(Scenarios), std::end(Scenarios), [](const Scenario& c) {
+    return std::string(c.name) == "SimpleBackupReplacingAnOlderOne";
+  });
+  Prepare(s, folder);
+  const std::wstring old = fs::path(folder / (TargetName + ".bak")).wstring();
+  const HANDLE held = ::CreateFileW(old.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  std::string said[2];
+  for (const bool dryRun : {true, false}) {
+    SCOPED_TRACE(dryRun ? "dry run" : "apply");
+    ApplyOptions o = SetOptions(BackupControl::Simple);
+    o.dryRun = dryRun;
+    std::string& messages = said[dryRun ? 0 : 1];
+    EXPECT_EQ(Apply(o)(folder, messages), 1) << messages;
+    EXPECT_NE(messages.find("the file is in use by another program; the backup failed, nothing was written"),
+              std::string::npos)
+        << messages;
+  }
+  ::CloseHandle(held);
+  EXPECT_EQ(said[0], said[1]);
+  CheckPromise(s, folder, 1, said[1], std::nullopt);
+  EXPECT_EQ(ReadFile(folder / (TargetName + ".bak")), Older);
+}
+#endif
+
 #ifndef _WIN32  // Windows copies no access control list (README, "Windows")
-// An access control list in the system's form: the owner may read and
-// write, the user nobody nothing, everyone else read.
-std::string AclDenyingNobody() {
+constexpr uint32_t Undefined = 0xFFFFFFFF;
+
+// An access control list in the system's form, from its entries (tag,
+// permissions, user or group).
+std::string Acl(std::initializer_list<std::array<uint32_t, 3>> entries) {
   std::string acl;
   const auto add = [&](uint32_t v, int bytes) {
     for (int i = 0; i < bytes; ++i) acl += static_cast<char>((v >> (8 * i)) & 0xFF);
   };
-  constexpr uint32_t Undefined = 0xFFFFFFFF;
   add(2, 4);  // version
-  const uint32_t entries[][3] = {{0x01, 6, Undefined}, {0x02, 0, 65534}, {0x04, 4, Undefined},
-                                 {0x10, 4, Undefined}, {0x20, 4, Undefined}};
   for (const auto& e : entries) {
     add(e[0], 2);
     add(e[1], 2);
     add(e[2], 4);
   }
   return acl;
+}
+
+// The owner may read and write, the user nobody nothing, everyone else read.
+std::string AclDenyingNobody() {
+  return Acl({{0x01, 6, Undefined}, {0x02, 0, 65534}, {0x04, 4, Undefined}, {0x10, 4, Undefined}, {0x20, 4, Undefined}});
 }
 
 const char* const AclName = "system.posix_acl_access";
@@ -244,6 +338,41 @@ TEST(BackupPermissions, AccessControlListAndAttributesComeAlong) {
     struct stat st {};
     ASSERT_EQ(::stat(backup.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 077, 0u) << "a backup more open than its target";
+  }
+}
+
+// A folder whose default access control list lets the user nobody do
+// everything gives every new file in it an access control list that lets
+// nobody in. The backup of a save without one must end with exactly the
+// save's permissions: nothing inherited (a 0660 save used to back up to a
+// copy that nobody could read and rewrite), with or without a file that has
+// no name until it is in place.
+TEST(BackupPermissions, NothingInheritedFromTheFolder) {
+  for (const Scenario& s : Scenarios) {
+    if (s.backup.empty()) continue;
+    SCOPED_TRACE(s.name);
+    ScratchFolder folder("qmt-faults");
+    const std::string open = Acl({{0x01, 7, Undefined}, {0x02, 7, 65534}, {0x04, 7, Undefined},
+                                  {0x10, 7, Undefined}, {0x20, 0, Undefined}});
+    if (::setxattr(folder.Path().c_str(), "system.posix_acl_default", open.data(), open.size(), 0) != 0) {
+      GTEST_SKIP() << "no default access control lists here: " << std::strerror(errno);
+    }
+    Prepare(s, folder);
+    const std::string target = folder / TargetName;
+    ASSERT_EQ(::removexattr(target.c_str(), AclName), 0) << "the save itself inherited no list";
+    ASSERT_EQ(::chmod(target.c_str(), 0660), 0);
+    os::faults::Count();
+    for (const Rule& r : s.system) os::faults::Fail(r.call, r.nth, r.error, r.later);
+    std::string messages;
+    const int status = s.run(folder, messages);
+    os::faults::Off();
+    ASSERT_EQ(status, 0) << messages;
+    const std::string backup = folder / s.backup;
+    EXPECT_EQ(ReadFile(backup), Original);
+    EXPECT_EQ(Attribute(backup, AclName), "<none>");
+    struct stat st {};
+    ASSERT_EQ(::stat(backup.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0660u);
   }
 }
 #endif

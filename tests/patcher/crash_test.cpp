@@ -122,7 +122,7 @@ TEST_P(CutOff, EveryKillAndPowerCutPointIsRecovered) {
   if (const auto why = NotOnWindows.find(s.name); why != NotOnWindows.end()) GTEST_SKIP() << why->second;
 #endif
   const auto meetTheSystem = [&] {
-    for (const Rule& r : s.system) os::faults::Fail(r.call, r.nth, r.error);
+    for (const Rule& r : s.system) os::faults::Fail(r.call, r.nth, r.error, r.later);
   };
   std::vector<int> counts(os::faults::CallKinds);
   {

@@ -113,20 +113,36 @@ const std::vector<Scenario> Scenarios = {
      AllWrites,
      TargetName + ".~2~",
      Apply(SetOptions(BackupControl::Numbered))},
-    // A file system without the rename that refuses to replace: the backup
-    // is linked into place instead.
+    // A file system that makes no files without a name: the backup (and
+    // the journal) are written under a temporary name and renamed into place.
+    {"NumberedBackupWithoutUnnamedFiles",
+     {{"p.qmt", Project}, {TargetName + ".~1~", Older}},
+     AllWrites,
+     TargetName + ".~2~",
+     Apply(SetOptions(BackupControl::Numbered)),
+     false,
+     {{Call::Unnamed, 1, EOPNOTSUPP, true}}},
+    // The same without the rename that refuses to replace either: the
+    // backup is linked into place instead.
     {"NumberedBackupByLink",
      {{"p.qmt", Project}, {TargetName + ".~1~", Older}},
      AllWrites,
      TargetName + ".~2~",
      Apply(SetOptions(BackupControl::Numbered)),
      false,
-     {{Call::Rename, 1, EINVAL}}},
+     {{Call::Unnamed, 1, EOPNOTSUPP, true}, {Call::Rename, 1, EINVAL}}},
     {"SimpleBackupReplacingAnOlderOne",
      {{"p.qmt", Project}, {TargetName + ".bak", Older}},
      AllWrites,
      TargetName + ".bak",
      Apply(SetOptions(BackupControl::Simple))},
+    {"SimpleBackupWithoutUnnamedFiles",
+     {{"p.qmt", Project}, {TargetName + ".bak", Older}},
+     AllWrites,
+     TargetName + ".bak",
+     Apply(SetOptions(BackupControl::Simple)),
+     false,
+     {{Call::Unnamed, 1, EOPNOTSUPP, true}}},
     {"GrowWithBackup",
      {{"p.qmt", GrowProject}},
      {{1, 0x61}, {20, 0x62}, {3, 0x63}, {30, 0x64}},
@@ -143,6 +159,8 @@ const std::vector<Scenario> Scenarios = {
 // The scenarios that cannot hold on Windows, and why.
 const std::map<std::string, std::string> NotOnWindows = {
     {"NumberedBackupByLink", "Windows' rename never replaces unless asked, so no backup is linked into place"},
+    {"NumberedBackupWithoutUnnamedFiles", "every new file has a name on Windows: the scenario above"},
+    {"SimpleBackupWithoutUnnamedFiles", "every new file has a name on Windows: the scenario above"},
 };
 
 // Sets the scenario's files up in a fresh folder.

@@ -24,6 +24,7 @@ struct Rule {
   os::faults::Call call;
   int nth;
   int error;
+  bool later = false;  // every call of the kind from the nth on
 };
 
 struct Scenario {

@@ -28,11 +28,11 @@ int Hold(int fd) {
   return errno == EWOULDBLOCK ? 0 : -1;
 }
 
-// Whether `path` still names the open file `fd`.
-bool Names(const std::string& path, int fd, bool& same, Error& error) {
+// Whether `name` in the folder `dir` still names the open file `fd`.
+bool Names(int dir, const std::string& name, int fd, bool& same, Error& error) {
   struct stat byName {};
   struct stat byFd {};
-  if (Sys(Call::Status, [&] { return ::stat(path.c_str(), &byName); }) != 0) {
+  if (Sys(Call::Status, [&] { return ::fstatat(dir, name.c_str(), &byName, 0); }) != 0) {
     same = false;
     return errno == ENOENT || SystemFailure(error);
   }
@@ -41,16 +41,18 @@ bool Names(const std::string& path, int fd, bool& same, Error& error) {
   return true;
 }
 
-bool FlushFolder(const std::string& folder, Error& error) {
+bool FlushFolder(int folder, Error& error) {
+  return Sys(Call::Flush, [&] { return ::fsync(folder); }) == 0 || errno == EINVAL || SystemFailure(error);
+}
+
+// Opens the folder `path` for naming entries in it.
+int OpenFolder(const std::string& path, Error& error) {
   int fd;
   do {
-    fd = Sys(Call::Open, [&] { return ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
+    fd = Sys(Call::Open, [&] { return ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
   } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return SystemFailure(error);
-  const bool flushed = Sys(Call::Flush, [&] { return ::fsync(fd); }) == 0 || errno == EINVAL;
-  if (!flushed) SystemFailure(error);
-  ::close(fd);
-  return flushed;
+  if (fd < 0) SystemFailure(error);
+  return fd;
 }
 
 }  // namespace
@@ -59,13 +61,26 @@ HeldFile::~HeldFile() {
   Error ignored;
   file_.Close(ignored);
   // A run cut off by the fault tests leaves what a kill would leave.
-  if (!spare_.empty() && !faults::Crashed()) ::unlink(spare_.c_str());
+  if (!spare_.empty() && !faults::Crashed()) ::unlinkat(static_cast<int>(folder_), spare_.c_str(), 0);
+  if (folder_ >= 0) ::close(static_cast<int>(folder_));
 }
 
-bool HeldFile::Create(const std::string& folder, const std::string& spare, Error& error) {
+bool HeldFile::Create(const std::string& folder, const std::string& sparePath, Error& error) {
+  if (folder_ < 0) folder_ = OpenFolder(folder, error);
+  if (folder_ < 0) return false;
+  const int dir = static_cast<int>(folder_);
+  // A file named in an append-only or immutable folder could never be
+  // removed.
+  struct statx st {};
+  if (Sys(Call::Status, [&] { return ::statx(dir, "", AT_EMPTY_PATH, STATX_BASIC_STATS, &st); }) == 0 &&
+      (st.stx_attributes & (STATX_ATTR_APPEND | STATX_ATTR_IMMUTABLE)) != 0) {
+    error = ErrorFor(EPERM);
+    return false;
+  }
+  const std::string spare = SplitPath(sparePath).second;
   int fd;
   do {
-    fd = Sys(Call::Open, [&] { return ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600); });
+    fd = Sys(Call::Unnamed, [&] { return ::openat(dir, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600); });
   } while (fd < 0 && errno == EINTR);
   if (fd >= 0) {
     if (!file_.Adopt(fd, error)) return false;
@@ -78,7 +93,8 @@ bool HeldFile::Create(const std::string& folder, const std::string& spare, Error
   if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return SystemFailure(error);
   for (int tries = 0; tries < 2; ++tries) {
     do {
-      fd = Sys(Call::Open, [&] { return ::open(spare.c_str(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC | O_NOFOLLOW, 0600); });
+      fd = Sys(Call::Open,
+               [&] { return ::openat(dir, spare.c_str(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC | O_NOFOLLOW, 0600); });
     } while (fd < 0 && errno == EINTR);
     if (fd >= 0) {
       spare_ = spare;
@@ -92,7 +108,7 @@ bool HeldFile::Create(const std::string& folder, const std::string& spare, Error
         error = ErrorFor(EBUSY);
         return false;
       }
-      if (!Names(spare, fd, same, error)) return false;
+      if (!Names(dir, spare, fd, same, error)) return false;
       if (same) return true;
       spare_.clear();
       error = ErrorFor(EBUSY);
@@ -102,7 +118,7 @@ bool HeldFile::Create(const std::string& folder, const std::string& spare, Error
     // Left there by a process that ended, unless one holds it.
     HeldFile old;
     Found found;
-    if (!old.Open(spare, found, error)) return false;
+    if (!old.Open(sparePath, found, error)) return false;
     if (found == Found::Busy) {
       error = ErrorFor(EBUSY);
       return false;
@@ -113,65 +129,94 @@ bool HeldFile::Create(const std::string& folder, const std::string& spare, Error
   return false;
 }
 
-bool HeldFile::Name(const std::string& name, Error& error) {
+bool HeldFile::Name(const std::string& path, Error& error) {
   const int fd = static_cast<int>(file_.handle_);
+  const int dir = static_cast<int>(folder_);
+  const std::string name = SplitPath(path).second;
   if (spare_.empty()) {
     const std::string self = "/proc/self/fd/" + std::to_string(fd);
-    if (Sys(Call::Link, [&] { return ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW); }) !=
-        0) {
+    if (Sys(Call::Link, [&] { return ::linkat(AT_FDCWD, self.c_str(), dir, name.c_str(), AT_SYMLINK_FOLLOW); }) != 0) {
       return SystemFailure(error);
     }
   } else {
-    if (Sys(Call::Link, [&] { return ::link(spare_.c_str(), name.c_str()); }) != 0) return SystemFailure(error);
-    if (Sys(Call::Remove, [&] { return ::unlink(spare_.c_str()); }) != 0) {
+    if (Sys(Call::Link, [&] { return ::linkat(dir, spare_.c_str(), dir, name.c_str(), 0); }) != 0) {
+      return SystemFailure(error);
+    }
+    if (Sys(Call::Remove, [&] { return ::unlinkat(dir, spare_.c_str(), 0); }) != 0) {
       SystemFailure(error);
-      if (!faults::Crashed()) ::unlink(name.c_str());
+      if (!faults::Crashed()) ::unlinkat(dir, name.c_str(), 0);
       return false;
     }
     spare_.clear();
   }
-  if (FlushFolder(SplitPath(name).first, error)) {
-    path_ = name;
+  if (FlushFolder(dir, error)) {
+    path_ = path;
     return true;
   }
   // A name that may not last is no name to act on.
-  if (!faults::Crashed()) ::unlink(name.c_str());
+  if (!faults::Crashed()) ::unlinkat(dir, name.c_str(), 0);
   return false;
 }
 
 bool HeldFile::Open(const std::string& path, Found& found, Error& error) {
   found = Found::Nothing;
+  const int dir = OpenFolder(SplitPath(path).first, error);
+  if (dir < 0) return error.number == ENOENT || error.number == ENOTDIR ? (error = {}, true) : false;
+  const std::string name = SplitPath(path).second;
   for (int tries = 0; tries < 3; ++tries) {
     int fd;
     do {
-      fd = Sys(Call::Open, [&] { return ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW); });
+      fd = Sys(Call::Open, [&] { return ::openat(dir, name.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW); });
     } while (fd < 0 && errno == EINTR);
-    if (fd < 0) return errno == ENOENT || SystemFailure(error);
+    if (fd < 0) {
+      const bool nothing = errno == ENOENT;
+      if (!nothing) SystemFailure(error);
+      ::close(dir);
+      return nothing;
+    }
     File file;
-    if (!file.Adopt(fd, error)) return false;
+    if (!file.Adopt(fd, error)) break;
     const int held = Hold(fd);
-    if (held < 0) return SystemFailure(error);
+    if (held < 0) {
+      SystemFailure(error);
+      break;
+    }
     if (held == 0) {
       found = Found::Busy;
+      ::close(dir);
       return true;
     }
     // Removed by its holder between our open and our hold: look again.
     bool same = false;
-    if (!Names(path, fd, same, error)) return false;
+    if (!Names(dir, name, fd, same, error)) break;
     if (same) {
       file_ = std::move(file);
       path_ = path;
+      if (folder_ >= 0) ::close(static_cast<int>(folder_));
+      folder_ = dir;
       found = Found::Held;
       return true;
     }
   }
+  ::close(dir);
+  if (!error.reason.empty()) return false;
   found = Found::Busy;
   return true;
 }
 
-bool HeldFile::Remove(Error& error) {
-  if (Sys(Call::Remove, [&] { return ::unlink(path_.c_str()); }) != 0 && errno != ENOENT) return SystemFailure(error);
-  return FlushFolder(SplitPath(path_).first, error);
+bool HeldFile::Remove(Error& error, const std::string& spare) {
+  const int dir = static_cast<int>(folder_);
+  const std::string name = SplitPath(path_).second;
+  bool same = false;
+  if (!spare.empty() && Names(dir, SplitPath(spare).second, static_cast<int>(file_.handle_), same, error) && same &&
+      Sys(Call::Remove, [&] { return ::unlinkat(dir, SplitPath(spare).second.c_str(), 0); }) != 0 && errno != ENOENT) {
+    return SystemFailure(error);
+  }
+  if (!error.reason.empty()) return false;
+  if (Sys(Call::Remove, [&] { return ::unlinkat(dir, name.c_str(), 0); }) != 0 && errno != ENOENT) {
+    return SystemFailure(error);
+  }
+  return FlushFolder(dir, error);
 }
 
 bool RemoveFile(const std::string& path, Error& error) {

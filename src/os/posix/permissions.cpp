@@ -55,6 +55,14 @@ bool CopyAttribute(int from, int to, const char* name) {
   }
 }
 
+// Whether `name` is among `names`, each ended by a zero byte.
+bool Listed(const std::vector<char>& names, std::string_view name) {
+  for (size_t at = 0; at < names.size(); at += std::char_traits<char>::length(names.data() + at) + 1) {
+    if (std::string_view(names.data() + at) == name) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 bool File::CopyPermissionsFrom(const File& from, Error& error) {
@@ -78,7 +86,23 @@ bool File::CopyPermissionsFrom(const File& from, Error& error) {
     const char* name = names.data() + at;
     if (Copied(name) && !CopyAttribute(in, out, name)) whole = false;
   }
-  if (whole) return true;
+  // What the new file has that `from` has not: what its folder gave it (a
+  // default access control list gives every new file one, which may open
+  // it to more users than `from`).
+  std::vector<char> own;
+  bool removed = false;
+  whole = whole && AttributeNames(out, own, ignored);
+  for (size_t at = 0; whole && at < own.size(); at += std::char_traits<char>::length(own.data() + at) + 1) {
+    const std::string_view name(own.data() + at);
+    if (!Copied(name) || Listed(names, name)) continue;
+    removed = true;
+    if (Sys(Call::Attributes, [&] { return ::fremovexattr(out, own.data() + at); }) != 0 && errno != ENODATA) {
+      whole = false;
+    }
+  }
+  // The permission bits once more where an inherited list went (it had
+  // set the group's bits as its mask).
+  if (whole && (!removed || Sys(Call::Attributes, [&] { return ::fchmod(out, mode); }) == 0)) return true;
   return Sys(Call::Attributes, [&] { return ::fchmod(out, mode & 0700); }) == 0 || SystemFailure(error);
 }
 

@@ -23,5 +23,8 @@ auto Sys(faults::Call call, F f) -> decltype(f()) {
 // Sets `error` from errno; false.
 bool SystemFailure(Error& error);
 FileId IdOf(const struct stat& st);
+// Whether a failed O_TMPFILE open with `number` says that the file system
+// makes no files without a name (rather than that this one may not be made).
+inline bool NoUnnamedFiles(int number) { return number == EOPNOTSUPP || number == EISDIR || number == EINVAL; }
 
 }  // namespace os::posix

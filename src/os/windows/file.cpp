@@ -3,6 +3,7 @@
 #include "os/windows/win32.h"
 
 #include <winioctl.h>
+#include <winternl.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -32,9 +33,15 @@ bool Describe(HANDLE handle, FileInfo& info) {
     return true;
   }
   if (type == FILE_TYPE_UNKNOWN && ::GetLastError() != NO_ERROR) return false;
-  // A console has no offsets; NUL and the like take writes at any.
-  DWORD mode = 0;
-  info.kind = type == FILE_TYPE_CHAR && !::GetConsoleMode(handle, &mode) ? Kind::Device : Kind::Stream;
+  // Only the null device takes writes at any offset, as /dev/null does; a
+  // console, a serial port (COM9, and AUX or aux.sav with it), a printer or
+  // a pipe has no offsets.
+  IO_STATUS_BLOCK status{};
+  FILE_FS_DEVICE_INFORMATION device{};
+  const bool null = type == FILE_TYPE_CHAR &&
+                    ::NtQueryVolumeInformationFile(handle, &status, &device, sizeof device, FileFsDeviceInformation) >= 0 &&
+                    device.DeviceType == FILE_DEVICE_NULL;
+  info.kind = null ? Kind::Device : Kind::Stream;
   return true;
 }
 

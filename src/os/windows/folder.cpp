@@ -2,6 +2,7 @@
 // may begin with a drive ("C:\", or "C:" for that drive's current
 // folder), a share ("\\server\share\") or a device or long-path prefix
 // ("\\?\C:\", "\\?\UNC\server\share\", "\\.\").
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <memory>
@@ -84,9 +85,38 @@ bool Inspect(const std::string& path, PathInfo& info, Error& error) {
   return true;
 }
 
-bool ForEachEntry(const std::string& folder, const std::function<void(std::string_view)>& entry, Error& error) {
+Folder::Folder() : handle_(Value(INVALID_HANDLE_VALUE)) {}
+
+Folder::~Folder() {
+  if (Handle(handle_) != INVALID_HANDLE_VALUE) ::CloseHandle(Handle(handle_));
+}
+
+bool Folder::Open(const std::string& path, Error& error) {
   std::wstring wide;
-  if (!WidePath(folder, wide, error)) return false;
+  if (!WidePath(path, wide, error)) return false;
+  HANDLE handle = INVALID_HANDLE_VALUE;
+  // Held without letting it be renamed or removed, so that every name
+  // taken below stays in this folder until we are done.
+  if (!Sys(Call::Open, [&] {
+        handle = ::CreateFileW(wide.c_str(), FILE_LIST_DIRECTORY, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                               OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+        return handle != INVALID_HANDLE_VALUE;
+      })) {
+    return SystemFailure(error);
+  }
+  if (Handle(handle_) != INVALID_HANDLE_VALUE) ::CloseHandle(Handle(handle_));
+  handle_ = Value(handle);
+  path_ = path;
+  return true;
+}
+
+bool Folder::Inspect(const std::string& name, PathInfo& info, Error& error) const {
+  return os::Inspect(EntryPath(path_, name), info, error);
+}
+
+bool Folder::ForEachEntry(const std::function<void(std::string_view)>& entry, Error& error) const {
+  std::wstring wide;
+  if (!WidePath(path_, wide, error)) return false;
   if (!wide.empty() && wide.back() != L'\\' && wide.back() != L'/') wide += L'\\';
   wide += L'*';
   WIN32_FIND_DATAW found{};
@@ -120,9 +150,9 @@ bool ForEachEntry(const std::string& folder, const std::function<void(std::strin
   }
 }
 
-bool MayChangeFolder(const std::string& folder, Error& error) {
+bool Folder::MayChange(Error& error) const {
   std::wstring wide;
-  if (!WidePath(folder, wide, error)) return false;
+  if (!WidePath(path_, wide, error)) return false;
   // What the folder's access control list lets us do: add a file. (The
   // read-only attribute of a folder forbids nothing.)
   return Sys(Call::Status, [&] {
@@ -134,10 +164,9 @@ bool MayChangeFolder(const std::string& folder, Error& error) {
          SystemFailure(error);
 }
 
-bool MayReplace(const std::string& name, Error& error) {
+bool Folder::MayReplace(const std::string& name, Error& error) const {
   std::wstring wide;
-  std::wstring folder;
-  if (!WidePath(name, wide, error) || !WidePath(SplitPath(name).first, folder, error)) return false;
+  if (!WidePath(EntryPath(path_, name), wide, error)) return false;
   // The entry itself: a rename replaces a link, not what it leads to.
   DWORD attributes = INVALID_FILE_ATTRIBUTES;
   if (!Sys(Call::Status, [&] {
@@ -156,16 +185,47 @@ bool MayReplace(const std::string& name, Error& error) {
     error = ErrorFor(EACCES);
     return false;
   }
-  // The folder, as Linux looks at it for its sticky bit, which Windows
-  // does not have.
-  return Sys(Call::Status, [&] { return ::GetFileAttributesW(folder.c_str()) != INVALID_FILE_ATTRIBUTES; }) ||
+  // What the rename will need: the right to remove the entry, which
+  // another program that holds it open without sharing that denies (as
+  // Linux looks at the folder for its sticky bit).
+  return Sys(Call::Status, [&] {
+           const HANDLE handle = ::CreateFileW(wide.c_str(), DELETE, ShareAll, nullptr, OPEN_EXISTING,
+                                               FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+           return handle != INVALID_HANDLE_VALUE && ::CloseHandle(handle);
+         }) ||
          SystemFailure(error);
 }
 
-void SyncFolder(const std::string&) {
+bool Folder::MayCreate(const std::string& temporaryName, Error& error) const {
+  // Every new file has a name here; one that was given must be free.
+  if (temporaryName.empty()) return true;
+  PathInfo there;
+  if (!Inspect(temporaryName, there, error)) return false;
+  if (!there.exists) return true;
+  error = ErrorFor(EEXIST);
+  return false;
+}
+
+void Folder::Sync() const {
   // Windows keeps no folder to flush: the rename was made with
   // MOVEFILE_WRITE_THROUGH, on the disk when it returned.
   Sys(Call::Flush, [] { return true; });
+}
+
+bool SameName(std::string_view a, std::string_view b) {
+  // As NTFS compares names: each UTF-16 unit through the system's table of
+  // capitals.
+  const auto wide = [](std::string_view text) {
+    std::wstring units(text.size(), L'\0');
+    units.resize(static_cast<size_t>(std::max(
+        0, ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), units.data(),
+                                 static_cast<int>(units.size())))));
+    return units;
+  };
+  const std::wstring wa = wide(a);
+  const std::wstring wb = wide(b);
+  return ::CompareStringOrdinal(wa.data(), static_cast<int>(wa.size()), wb.data(), static_cast<int>(wb.size()), TRUE) ==
+         CSTR_EQUAL;
 }
 
 }  // namespace os

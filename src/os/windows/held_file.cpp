@@ -131,7 +131,8 @@ bool HeldFile::Open(const std::string& path, Found& found, Error& error) {
   return true;
 }
 
-bool HeldFile::Remove(Error& error) {
+bool HeldFile::Remove(Error& error, const std::string&) {
+  // A spare is moved to the name, never linked: no second name is left.
   // Gone with the last handle, which is ours; Windows keeps no folder to
   // flush.
   return Delete(path_, error);

@@ -1,5 +1,6 @@
-// New files on Windows: made under a name of their own beside where they
-// go, then moved into place, with or without replacing.
+// New files on Windows: made under a temporary name (the one given, or one
+// of their own) beside where they go, then moved into place, with or
+// without replacing.
 #include "os/windows/win32.h"
 
 #include <cerrno>
@@ -41,29 +42,24 @@ NewFile::~NewFile() {
   file_.Close(ignored);
   std::wstring wide;
   // A run cut off by the fault tests leaves what a kill would leave.
-  if (!path_.empty() && !placed_ && !faults::Crashed() && WidePath(path_, wide, ignored)) ::DeleteFileW(wide.c_str());
+  if (Named() && !placed_ && !faults::Crashed() && WidePath(EntryPath(folder_->Path(), name_), wide, ignored)) {
+    ::DeleteFileW(wide.c_str());
+  }
 }
 
-bool NewFile::Create(const std::string& folder, Error& error, const std::string& name) {
-  const char separator = folder.find('\\') != std::string::npos ? '\\' : '/';
-  const std::string stem = folder + (IsSeparator(folder.back()) ? "" : std::string(1, separator)) +
-                           (name.empty() ? ".qmt-backup." : name);
-  std::string path;
+bool NewFile::Create(const Folder& folder, const std::string& temporaryName, Error& error) {
+  folder_ = &folder;
+  temporaryName_ = temporaryName;
+  std::string name;
   HANDLE handle = INVALID_HANDLE_VALUE;
-  // As mkostemp: names are tried until one is free. A name given is the
-  // caller's: one left there by a process that ended goes.
+  // As mkostemp: names of our own are tried until one is free; a name that
+  // was given, once.
   if (!Sys(Call::Open, [&] {
         for (int tries = 0; tries < 100; ++tries) {
-          path = name.empty() ? stem + RandomLetters() : stem;
-          if (!name.empty() && tries == 1) {
-            std::wstring old;
-            Error ignored;
-            if (!WidePath(path, old, ignored) || !::DeleteFileW(old.c_str())) return false;
-          }
-          if (!name.empty() && tries == 2) return false;
+          name = temporaryName.empty() ? ".qmt-backup." + RandomLetters() : temporaryName;
           std::wstring wide;
           Error ignored;
-          if (!WidePath(path, wide, ignored)) {
+          if (!WidePath(EntryPath(folder.Path(), name), wide, ignored)) {
             ::SetLastError(ERROR_INVALID_NAME);
             return false;
           }
@@ -71,13 +67,16 @@ bool NewFile::Create(const std::string& folder, Error& error, const std::string&
           handle = ::CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
                                  FILE_ATTRIBUTE_NORMAL, nullptr);
           if (handle != INVALID_HANDLE_VALUE) return true;
-          if (::GetLastError() != ERROR_FILE_EXISTS && ::GetLastError() != ERROR_ALREADY_EXISTS) return false;
+          if (!temporaryName.empty() ||
+              (::GetLastError() != ERROR_FILE_EXISTS && ::GetLastError() != ERROR_ALREADY_EXISTS)) {
+            return false;
+          }
         }
         return false;
       })) {
     return SystemFailure(error);
   }
-  path_ = std::move(path);
+  name_ = std::move(name);
   return file_.Adopt(Value(handle), error);
 }
 
@@ -85,13 +84,16 @@ bool NewFile::PutInPlace(const std::string& name, bool replace, Error& error) {
   if (file_.IsOpen() && !file_.Close(error)) return false;
   std::wstring from;
   std::wstring to;
-  if (!WidePath(path_, from, error) || !WidePath(name, to, error)) return false;
+  if (!WidePath(EntryPath(folder_->Path(), name_), from, error) || !WidePath(EntryPath(folder_->Path(), name), to, error)) {
+    return false;
+  }
   // Without MOVEFILE_REPLACE_EXISTING an entry already there is never
   // replaced (ERROR_ALREADY_EXISTS); the rename is on the disk when the
   // call returns.
   const DWORD flags = MOVEFILE_WRITE_THROUGH | (replace ? MOVEFILE_REPLACE_EXISTING : 0);
   if (!Sys(Call::Rename, [&] { return ::MoveFileExW(from.c_str(), to.c_str(), flags); })) return SystemFailure(error);
   placed_ = true;
+  name_.clear();
   return true;
 }
 

@@ -47,6 +47,11 @@ bool WidePath(const std::string& path, std::wstring& wide, Error& error) {
   return true;
 }
 
+std::string EntryPath(const std::string& folder, const std::string& name) {
+  if (folder.empty() || IsSeparator(folder.back())) return folder + name;
+  return folder + (folder.find('\\') != std::string::npos ? '\\' : '/') + name;
+}
+
 std::string Utf8(std::wstring_view wide) {
   if (wide.empty()) return {};
   const int units = static_cast<int>(wide.size());
