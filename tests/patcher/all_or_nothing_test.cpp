@@ -260,10 +260,8 @@ TEST(HeldOldBackup, TheDryRunRefusesAsTheApplyDoes) {
   std::string said[2];
   for (const bool dryRun : {true, false}) {
     SCOPED_TRACE(dryRun ? "dry run" : "apply");
-    ApplyOptions o = SetOptions(BackupControl::Simple);
-    o.dryRun = dryRun;
     std::string& messages = said[dryRun ? 0 : 1];
-    EXPECT_EQ(Apply(o)(folder, messages), 1) << messages;
+    EXPECT_EQ(ApplyAll(folder, messages, BackupControl::Simple, dryRun), 1) << messages;
     EXPECT_NE(messages.find("the file is in use by another program; the backup failed, nothing was written"),
               std::string::npos)
         << messages;

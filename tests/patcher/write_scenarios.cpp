@@ -186,8 +186,10 @@ void Prepare(const Scenario& s, const ScratchFolder& folder) {
                   fs::perm_options::replace);
 }
 
-int ApplyAll(const ScratchFolder& folder, std::string& messages, BackupControl backup) {
-  return Apply(SetOptions(backup))(folder, messages);
+int ApplyAll(const ScratchFolder& folder, std::string& messages, BackupControl backup, bool dryRun) {
+  ApplyOptions o = SetOptions(backup);
+  o.dryRun = dryRun;
+  return Apply(o)(folder, messages);
 }
 
 }  // namespace qmt_test

@@ -55,7 +55,11 @@ void SetStateHome(const std::string& path);
 void Prepare(const Scenario& s, const ScratchFolder& folder);
 
 // qmt apply --set 0:0=0x41 ... 1:2=0x46 (AllWrites) on the target in
-// `folder`, with `backup`; 0 or its status.
-int ApplyAll(const ScratchFolder& folder, std::string& messages, BackupControl backup = BackupControl::None);
+// `folder`, with `backup`, or its dry run; 0 or its status.
+int ApplyAll(const ScratchFolder& folder, std::string& messages, BackupControl backup = BackupControl::None,
+             bool dryRun = false);
+
+// What an older backup beside the target holds.
+extern const std::string Older;
 
 }  // namespace qmt_test
