@@ -21,6 +21,7 @@ struct Plan {
   Call before = Call::Open;
   int beforeNth = 0;
   std::function<void()> action;
+  bool disks = false;
 };
 
 Plan plan;
@@ -52,7 +53,14 @@ void Before(Call call, int nth, std::function<void()> action) {
   plan.action = std::move(action);
 }
 
+void FilesAsDisks() {
+  plan.on = true;
+  plan.disks = true;
+}
+
 void Off() { plan = Plan{}; }
+
+bool TakenForDisk() { return plan.disks; }
 
 int Injected(Call call) {
   if (!plan.on) return 0;

@@ -35,11 +35,17 @@ void Fail(Call call, int nth, int error, bool later = false);
 // Runs `action` just before the `nth` call of `call` reaches the system
 // (to change the world under a running command at an exact point).
 void Before(Call call, int nth, std::function<void()> action);
+// From now on until Count or Off, a regular file opened for update is
+// taken for a disk (Kind::Disk) of its size: a stand-in for a device where
+// a test can attach none.
+void FilesAsDisks();
 // Stops counting and failing.
 void Off();
 
 // For the layer's implementations: counts a call and gives the error number
 // it must fail with, or 0 to go on.
 int Injected(Call call);
+// Whether a regular file opened for update is to be taken for a disk.
+bool TakenForDisk();
 
 }  // namespace os::faults

@@ -28,7 +28,8 @@ enum class Kind {
   Regular,
   Folder,
   Stream,  // no places to write at: a FIFO, a socket, a terminal
-  Device,  // a device with offsets (/dev/full, a disk)
+  Device,  // a device with offsets but no size of its own (/dev/full, /dev/null)
+  Disk,    // a disk or a partition (a block device): offsets up to its size, which cannot change
 };
 
 // Which file a name leads to: two names of one file (hard or symbolic

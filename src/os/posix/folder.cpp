@@ -24,6 +24,7 @@ bool Inspect(const std::string& path, PathInfo& info, Error& error) {
   info.exists = true;
   info.kind = S_ISREG(st.st_mode)   ? Kind::Regular
               : S_ISDIR(st.st_mode) ? Kind::Folder
+              : S_ISBLK(st.st_mode) ? Kind::Disk
               : S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode) ? Kind::Stream
                                                              : Kind::Device;
   info.id = IdOf(st);
