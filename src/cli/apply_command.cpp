@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 
 #include "cli/apply_plan.h"
 #include "cli/backup.h"
@@ -15,11 +16,13 @@
 #include "cli/diagnostics.h"
 #include "cli/output.h"
 #include "cli/project_load.h"
+#include "cli/recover.h"
 #include "cli/refs.h"
 #include "cli/shown_text.h"
 #include "cli/values_file.h"
 #include "os/os.h"
 #include "patcher/byte_writer.h"
+#include "patcher/journal.h"
 
 namespace {
 
@@ -105,34 +108,45 @@ std::string OffsetList(const std::vector<int64_t>& offsets) {
 }
 
 // After a failed write or flush: puts the old bytes back and says what the
-// target holds now.
-std::string Undo(ByteWriter& writer, os::File& target) {
+// target holds now. The journal goes once they are back on the disk, and
+// stays where they could not be put back, for qmt recover.
+std::string Undo(ByteWriter& writer, os::File& target, Journal& journal) {
   std::vector<int64_t> stillNew;
   os::Error error;
+  const std::string kept = "; its journal " + ShownPath(journal.Path()) + " keeps the old bytes for qmt recover";
   if (!writer.Undo(stillNew, error)) {
     return "putting the old bytes back failed too (" + error.reason + "); new values may remain at offset" +
-           (stillNew.size() == 1 ? " " : "s ") + OffsetList(stillNew);
+           (stillNew.size() == 1 ? " " : "s ") + OffsetList(stillNew) + kept;
   }
   if (!target.Flush(error)) {
-    return "nothing was changed, but the old bytes put back could not be flushed to the disk: " + error.reason;
+    return "nothing was changed, but the old bytes put back could not be flushed to the disk: " + error.reason +
+           kept;
+  }
+  if (std::string reason; !journal.Remove(reason)) {
+    return "nothing was changed; its journal " + ShownPath(journal.Path()) + " cannot be removed (" + reason +
+           "), qmt recover removes it";
   }
   return "nothing was changed";
 }
 
-// Writes the plan's bytes in declaration order and flushes them to the
-// disk; when that fails, undoes them. Prints each write with `verbose` once
-// all are done.
+// Writes the plan's bytes in declaration order, flushes them to the disk and
+// removes the journal; when that fails, undoes them. Prints each write with
+// `verbose` once all are done.
 int Write(const ProjectView& project, const WritePlan& plan, const ApplyOptions& o, ByteWriter& writer,
-          os::File& target, const std::string& shownTarget, std::string& outcome) {
+          os::File& target, Journal& journal, const std::string& shownTarget, std::string& outcome) {
   os::Error error;
   std::string failure;
+  std::string reason;
   if (!writer.Write(error)) {
     failure = "cannot write " + FlagText(project, plan.writes[writer.Done()]) + ": " + error.reason;
   } else if (!target.Flush(error)) {
     failure = "cannot flush the writes to the disk: " + error.reason;
+  } else if (!journal.Remove(reason)) {
+    // A journal left beside new bytes would undo them at the next run.
+    failure = "its journal " + ShownPath(journal.Path()) + " cannot be removed: " + reason;
   }
   if (!failure.empty()) {
-    outcome = Undo(writer, target);
+    outcome = Undo(writer, target, journal);
     PrintError("qmt: " + shownTarget + ": " + failure + "; " + outcome);
     return ExitFileError;
   }
@@ -150,6 +164,21 @@ int Write(const ProjectView& project, const WritePlan& plan, const ApplyOptions&
     return ExitFileError;
   }
   return ExitOk;
+}
+
+// What the journal keeps of the writes: each offset with the byte it
+// replaces (none past the old end, which the old length takes away).
+JournalContent JournalOf(const os::File& target, const WritePlan& plan, const ByteWriter& writer) {
+  JournalContent content;
+  content.target = target.Info().id;
+  content.size = target.Info().size;
+  content.began = static_cast<int64_t>(std::time(nullptr));
+  for (size_t i = 0; i < plan.writes.size(); ++i) {
+    const PlannedWrite& w = plan.writes[i];
+    const bool past = w.offset >= content.size;
+    content.writes.push_back({w.offset, past ? std::nullopt : writer.Before()[i], static_cast<unsigned char>(w.value)});
+  }
+  return content;
 }
 
 // Adds the requests of the values file `path` ("-": standard input) to
@@ -198,6 +227,12 @@ int RunApply(const ApplyOptions& o) {
     return UsageError(error);
   }
 
+  // An apply that was cut off is put right first.
+  if (const int status = RecoverTarget(o.target, o.dryRun, o.dryRun ? RecoverFor::DryRun : RecoverFor::Apply);
+      status != ExitOk) {
+    return status;
+  }
+
   // Everything up to the first write is the same for a dry run.
   os::IgnoreWriteSignals();
   os::File target;
@@ -227,14 +262,27 @@ int RunApply(const ApplyOptions& o) {
   }
 
   os::HeldInterrupts interrupts;
-  if (!backupName.empty() &&
-      !WriteBackup(target, o.target, o.backup, o.suffix, backupName, interrupts, error)) {
-    PrintError("qmt: " + error + "; the backup failed, nothing was written");
+  // The old bytes on the disk before the first change.
+  Journal journal;
+  JournalContent content = JournalOf(target, plan, writer);
+  int number = 0;
+  if (!journal.Write(o.target, !backupName.empty(), content, error, number)) {
+    PrintError("qmt: " + shownTarget + ": " + ShownPath(error) + "; nothing was written");
+    if (const int s = interrupts.Pending()) interrupts.Deliver(s);
+    return ExitFileError;
+  }
+  if (!backupName.empty() && !WriteBackup(target, o.target, o.backup, o.suffix, backupName, content.temporary,
+                                          interrupts, error)) {
+    std::string reason;
+    const bool removed = journal.Remove(reason);
+    PrintError("qmt: " + error + "; the backup failed, nothing was written" +
+               (removed ? "" : "; its journal " + ShownPath(journal.Path()) + " cannot be removed (" + reason +
+                                   "), qmt recover removes it"));
     if (const int s = interrupts.Pending()) interrupts.Deliver(s);
     return ExitFileError;
   }
   std::string outcome;
-  const int status = Write(project, plan, o, writer, target, shownTarget, outcome);
+  const int status = Write(project, plan, o, writer, target, journal, shownTarget, outcome);
   if (const int s = interrupts.Pending()) {
     PrintError("qmt: " + shownTarget + ": stopped by " + os::InterruptName(s) + " once the writes were over; " +
                outcome);

@@ -96,10 +96,11 @@ bool CheckBackup(const std::string& path, const os::File& target, const std::str
 }
 
 bool WriteBackup(const os::File& target, const std::string& path, BackupControl control, const std::string& suffix,
-                 std::string& name, const os::HeldInterrupts& interrupts, std::string& error) {
+                 std::string& name, const std::string& temporary, const os::HeldInterrupts& interrupts,
+                 std::string& error) {
   os::NewFile temp;
   os::Error e;
-  if (!temp.Create(os::SplitPath(name).first, e)) {
+  if (!temp.Create(os::SplitPath(name).first, e, temporary)) {
     error = Reason(os::SplitPath(name).first, e);
     return false;
   }

@@ -23,6 +23,8 @@ bool CheckBackup(const std::string& path, const os::File& target, const std::str
 // access control list and attributes as far as allowed (os::File::
 // CopyPermissionsFrom). Stops when an interrupt comes. False with a
 // one-line reason when anything failed or it stopped; no new file is then
-// left behind.
+// left behind. `temporary` names the new file where it needs a name: one
+// that the apply's journal holds, so that a recovery finds what a kill left.
 bool WriteBackup(const os::File& target, const std::string& path, BackupControl control, const std::string& suffix,
-                 std::string& name, const os::HeldInterrupts& interrupts, std::string& error);
+                 std::string& name, const std::string& temporary, const os::HeldInterrupts& interrupts,
+                 std::string& error);

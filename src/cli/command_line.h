@@ -24,4 +24,5 @@ Subcommand AddShowCommand(CLI::App& app);
 Subcommand AddReadCommand(CLI::App& app);
 Subcommand AddApplyCommand(CLI::App& app);
 Subcommand AddDiffCommand(CLI::App& app);
+Subcommand AddRecoverCommand(CLI::App& app);
 Subcommand AddCompleteCommand(CLI::App& app);

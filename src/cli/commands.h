@@ -40,6 +40,11 @@ struct ApplyOptions {
   bool verbose = false;
 };
 
+struct RecoverOptions {
+  std::string target;
+  bool dryRun = false;
+};
+
 struct DiffOptions {
   std::string oldPath;
   std::string newPath;
@@ -62,6 +67,7 @@ int RunShow(const ShowOptions& options);
 int RunRead(const ReadOptions& options);
 int RunApply(const ApplyOptions& options);
 int RunDiff(const DiffOptions& options);
+int RunRecover(const RecoverOptions& options);
 // Prints one candidate a line: KIND "pages" gives @N, N and names, "flags"
 // P:F and PAGE/FLAG.
 int RunComplete(const std::string& kind, const std::string& project);

@@ -11,6 +11,7 @@
 #include "cli/diagnostics.h"
 #include "cli/json.h"
 #include "cli/project_load.h"
+#include "cli/recover.h"
 #include "cli/refs.h"
 #include "cli/shown_text.h"
 #include "os/os.h"
@@ -214,6 +215,8 @@ int RunDiff(const DiffOptions& o) {
     if (!LoadProjectFile(o.project, project)) return ExitDiffTrouble;
     flags = FlagsByOffset(project);
   }
+  WarnOfJournal(o.oldPath);
+  if (o.newPath != o.oldPath) WarnOfJournal(o.newPath);
   Side sides[2];
   std::string error;
   if (!sides[0].Open(o.oldPath, error) || !sides[1].Open(o.newPath, error)) {

@@ -6,6 +6,7 @@
 #include "cli/diagnostics.h"
 #include "cli/output.h"
 #include "cli/project_load.h"
+#include "cli/recover.h"
 #include "cli/shown_text.h"
 #include "os/os.h"
 
@@ -30,6 +31,7 @@ int RunRead(const ReadOptions& o) {
     return ExitFileError;
   }
   const std::string& target = o.target;
+  WarnOfJournal(target);
   os::File file;
   os::Error e;
   if (!file.OpenRegularForReading(target, e)) {

@@ -67,7 +67,8 @@ int main(int argc, char** argv) {
   app.allow_windows_style_options(false);
 
   std::vector<Subcommand> commands = {AddCheckCommand(app), AddShowCommand(app), AddReadCommand(app),
-                                      AddApplyCommand(app), AddDiffCommand(app)};
+                                      AddApplyCommand(app), AddDiffCommand(app),
+                                      AddRecoverCommand(app)};
   // The footer of the top level's help; CLI11 gives it to the subcommands
   // added after it too.
   app.footer("Run 'qmt SUBCOMMAND --help' for the options of each subcommand.");
@@ -79,7 +80,7 @@ int main(int argc, char** argv) {
     const std::string word = argv[i];
     if (word.starts_with("-")) continue;
     if (std::none_of(commands.begin(), commands.end(), [&](const Subcommand& c) { return c.app->check_name(word); })) {
-      return UsageError("unknown subcommand \"" + ShownArgument(word) + "\": expected check, show, read, apply or diff");
+      return UsageError("unknown subcommand \"" + ShownArgument(word) + "\": expected check, show, read, apply, diff or recover");
     }
     break;
   }

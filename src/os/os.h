@@ -107,6 +107,7 @@ public:
 
 private:
   friend class NewFile;
+  friend class HeldFile;
   // Takes the open `handle` and what it is; false, closing it, when that
   // cannot be had.
   bool Adopt(intptr_t handle, Error& error);
@@ -126,8 +127,10 @@ public:
   NewFile(const NewFile&) = delete;
   NewFile& operator=(const NewFile&) = delete;
 
-  // Creates it in `folder`, readable and writable by the owner only.
-  bool Create(const std::string& folder, Error& error);
+  // Creates it in `folder`, readable and writable by the owner only; under
+  // `name` in that folder where one is given (a name that the caller holds:
+  // a file left there by a process that ended is replaced).
+  bool Create(const std::string& folder, Error& error, const std::string& name = {});
   File& Contents() { return file_; }
   const std::string& Path() const { return path_; }
   // Closes it and renames it to `name`. Without `replace`, an entry already
@@ -140,6 +143,54 @@ private:
   std::string path_;
   bool placed_ = false;
 };
+
+// A file that one process at a time holds, by a lock that the system lets
+// go when the process ends, however it ends: the journal of an apply. The
+// lock is the file's own (flock on POSIX, LockFileEx on Windows), so that
+// two names of one file are held as one. Let go when dropped; a new file
+// that never got its name is removed then.
+class HeldFile {
+public:
+  HeldFile() = default;
+  ~HeldFile();
+  HeldFile(const HeldFile&) = delete;
+  HeldFile& operator=(const HeldFile&) = delete;
+
+  // Makes a new, empty file in `folder`, held from the start and readable
+  // and writable by the owner only, without a name where the system allows
+  // it, else under `spare` (one left there by a process that ended is
+  // removed first; one that a live process holds gives EBUSY).
+  bool Create(const std::string& folder, const std::string& spare, Error& error);
+  // Gives the new file the name `name`, never replacing anything (EEXIST),
+  // and carries the name to the disk (its folder flushed).
+  bool Name(const std::string& name, Error& error);
+
+  enum class Found { Held, Nothing, Busy };
+  // Opens the file `path` and holds it without waiting: Busy when another
+  // process holds it, Nothing when nothing is there (or only a name that
+  // was removed meanwhile).
+  bool Open(const std::string& path, Found& found, Error& error);
+
+  File& Contents() { return file_; }
+  const std::string& Path() const { return path_; }
+  // Removes the file's name while it is still held, then flushes its folder.
+  bool Remove(Error& error);
+
+private:
+  File file_;
+  std::string path_;   // its name, once it has one
+  std::string spare_;  // the name it was made under, until it gets its own
+};
+
+// Removes the name `path`; true also when nothing is there.
+bool RemoveFile(const std::string& path, Error& error);
+// Makes the folder `path` and those above it that are missing, each
+// readable, writable and searchable by the owner only.
+bool MakeFolders(const std::string& path, Error& error);
+// The user's own folder for what a program keeps between runs:
+// $XDG_STATE_HOME/qmt or ~/.local/state/qmt on POSIX systems,
+// %LOCALAPPDATA%\qmt on Windows; empty when none is known.
+std::string StateFolder();
 
 // What a path leads to, following links.
 struct PathInfo {

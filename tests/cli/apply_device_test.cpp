@@ -128,7 +128,7 @@ struct Case {
   std::vector<std::string> sets{};
   bool grow = false;
   bool dryRun = false;
-  int failingWrite = 0;  // the n-th write fails with EIO
+  int failingWrite = 0;  // the n-th write fails with EIO: the journal's is the first
   int status = 0;
   std::string out{};
   std::string err{};  // TARGET stands for the disk's path
@@ -141,7 +141,7 @@ const Case Cases[] = {
     {.name = "GrowCannotLengthenIt", .sets = {"0:0=17", "0:2=1"}, .grow = true, .status = 1,
      .err = "qmt: TARGET: flag 0:2 \"P/far\" at offset 1000000 (0xf4240) lies at or beyond the end of the device "
             "(65536 bytes), which cannot grow\n"},
-    {.name = "FailedWriteIsUndone", .sets = {"0:0=17", "0:1=51"}, .failingWrite = 2, .status = 1,
+    {.name = "FailedWriteIsUndone", .sets = {"0:0=17", "0:1=51"}, .failingWrite = 3, .status = 1,
      .err = "qmt: TARGET: cannot write flag 0:1 \"P/b\" at offset 3 (0x3): Input/output error; nothing was changed\n"},
 };
 

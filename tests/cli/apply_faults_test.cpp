@@ -106,10 +106,11 @@ const CliFault CliFaultCases[] = {
     // A full filesystem: bytes in place need no room, a backup does.
     {"FullFilesystem", [](const Place& p) { return Plain(p, "save.sav"); }, Outcome::Written,
      Outcome::BackupRefused, "save.sav", false, false, 0, 0},
-    // Room for the backup's one page and no more: the growing write fails
-    // after the backup is complete, and the bytes before it are put back.
+    // Room for the journal's and the backup's one page each and no more:
+    // the growing write fails after the backup is complete, and the bytes
+    // before it are put back.
     {"RoomForBackupOnly", [](const Place& p) { return Plain(p, "save.sav"); }, Outcome::Written,
-     Outcome::WriteFailed, "save.sav", true, false, 0, 4096},
+     Outcome::WriteFailed, "save.sav", true, false, 0, 8192},
     {"NobodyOnRootsFile", [](const Place& p) { return Plain(p, "save.sav", 0644); }, Outcome::OpenRefused,
      Outcome::OpenRefused, "", false, true},
     // Nobody may write the file but may not add its backup to the folder.

@@ -31,8 +31,9 @@ const std::string Project = "#tab\nP\na\n1\nb\n3\nc\n5\n#end\n";
 const std::string Original = "0123456789";
 
 // qmt apply of three flags, --backup where asked, in a child whose
-// `signal` is raised just before its `nth` write (the backup's copy and
-// its length come first) and ignored from the start where asked.
+// `signal` is raised just before its `nth` write (the journal's, then the
+// backup's copy and its length come first) and ignored from the start where
+// asked.
 ChildResult ApplyRaising(const ScratchFolder& folder, bool backup, int signal, int nth, bool ignored) {
   return RunChild(
       [&] {
@@ -54,11 +55,11 @@ TEST(CliSignalPoints, HeldWhereverTheyCome) {
   const struct {
     const char* where;
     bool backup;
-    int nth;  // the write before which the signal comes
+    int nth;  // the write before which the signal comes; the journal's is the first
   } points[] = {
-      {"between the first and the second write", false, 2},
-      {"between the second and the third write", false, 3},
-      {"while the backup is copied", true, 1},
+      {"between the first and the second write", false, 3},
+      {"between the second and the third write", false, 4},
+      {"while the backup is copied", true, 2},
   };
   for (const int signal : {SIGQUIT, SIGUSR1, SIGALRM, SIGHUP}) {
     for (const auto& p : points) {

@@ -110,7 +110,7 @@ const CliCase ProcessCases[] = {
     {.name = "ApplyHelp", .args = {"apply", "--help"}, .out = "--dry-run", .outIsPart = true},
     {.name = "NoSubcommand", .args = {}, .status = 2, .err = "qmt: ", .errIsPart = true},
     {.name = "UnknownSubcommand", .args = {"frob", "x"}, .status = 2,
-     .err = "qmt: unknown subcommand \"frob\": expected check, show, read, apply or diff\n" + TryHelp},
+     .err = "qmt: unknown subcommand \"frob\": expected check, show, read, apply, diff or recover\n" + TryHelp},
     {.name = "UnknownOption", .args = {"show", "--nope", "p.qmt"}, .files = {{"p.qmt", Example}},
      .status = 2, .err = "--nope", .errIsPart = true},
     {.name = "MissingArgument", .args = {"read", "p.qmt"}, .files = {{"p.qmt", Example}},

@@ -68,7 +68,7 @@ printf '#tab\nItems\nPotion\n1\nKey found\n2\n#tab\n\xb1\xb2\xc3\xd1\n\x96\xf2\n
 printf '#tab\nP\n' >broken.qmt
 : >save.sav
 
-offers "qmt " check show read apply diff
+offers "qmt " check show read apply diff recover
 offers "qmt a" apply
 offers "qmt --v" --version
 offers "qmt check --" --help --strict --quiet --json

@@ -161,6 +161,10 @@ QmtRun RunQmt(const std::vector<std::string>& args, const QmtStart& start) {
     fs::copy_file(QMT_CLI_PATH, program, ec);
     EXPECT_FALSE(ec) << ec.message();
   }
+  // The state folder of its journals, where the target's folder takes none:
+  // the run's own, never the user's, and one that nobody may write.
+  const std::unique_ptr<ScratchFolder> state = FolderOpenToAll("qmt-run-state");
+  if (start.asNobody) EXPECT_EQ(::chown(state->Path().c_str(), NobodyId, NobodyId), 0);
   QmtRun run;
   run.child = RunChild(
       [&] {
@@ -206,6 +210,7 @@ QmtRun RunQmt(const std::vector<std::string>& args, const QmtStart& start) {
         }
         ::unsetenv("VERSION_CONTROL");
         ::unsetenv("SIMPLE_BACKUP_SUFFIX");
+        ::setenv("XDG_STATE_HOME", state->Path().c_str(), 1);
         for (const auto& [name, value] : start.env) ::setenv(name.c_str(), value.c_str(), 1);
         std::vector<std::string> words = args;
         std::vector<char*> argv;

@@ -66,6 +66,21 @@ bool SizeIsMeaningful(int fd) {
   return fs.f_type != PROC_SUPER_MAGIC && fs.f_type != SYSFS_MAGIC;
 }
 
+// The whole file as it is now, for the fault tests' record of writes.
+std::string Content(int fd) {
+  std::string bytes;
+  char buffer[65536];
+  for (ssize_t n; (n = ::pread(fd, buffer, sizeof buffer, static_cast<off_t>(bytes.size()))) > 0;) {
+    bytes.append(buffer, static_cast<size_t>(n));
+  }
+  return bytes;
+}
+
+// Tells the fault tests of a write about to be made.
+void Writing(int fd, const FileId& id) {
+  if (faults::Recording()) faults::Writing(id, [fd] { return Content(fd); });
+}
+
 // A file of size 0 from which bytes can be read: content that no size tells
 // of. Not one that was empty and has been written meanwhile (its size then
 // tells of the bytes).
@@ -216,6 +231,9 @@ bool File::Read(void* buffer, size_t size, size_t& got, Error& error) {
 
 bool File::WriteAt(int64_t offset, const void* data, size_t size, Error& error) {
   const char* p = static_cast<const char*>(data);
+  Writing(Fd(handle_), info_.id);
+  const int64_t start = offset;
+  const size_t total = size;
   while (size > 0) {
     const ssize_t n = Sys(Call::Write, [&] { return ::pwrite(Fd(handle_), p, size, static_cast<off_t>(offset)); });
     if (n < 0 && errno == EINTR) continue;
@@ -228,15 +246,19 @@ bool File::WriteAt(int64_t offset, const void* data, size_t size, Error& error) 
     size -= static_cast<size_t>(n);
     offset += n;
   }
+  if (faults::Recording()) faults::Written(info_.id, {start, std::string(static_cast<const char*>(data), total)});
   return true;
 }
 
 bool File::SetSize(int64_t size, Error& error) {
+  Writing(Fd(handle_), info_.id);
   int result;
   do {
     result = Sys(Call::Write, [&] { return ::ftruncate(Fd(handle_), static_cast<off_t>(size)); });
   } while (result != 0 && errno == EINTR);
-  return result == 0 || SystemFailure(error);
+  if (result != 0) return SystemFailure(error);
+  if (faults::Recording()) faults::Written(info_.id, {0, {}, size});
+  return true;
 }
 
 bool File::NextData(int64_t from, int64_t end, int64_t& start, int64_t& stop, Error& error) const {
@@ -258,6 +280,7 @@ bool File::Flush(Error& error) {
   if (Sys(Call::Flush, [&] { return ::fsync(Fd(handle_)); }) != 0 && errno != EINVAL && errno != EROFS) {
     return SystemFailure(error);
   }
+  if (faults::Recording()) faults::Flushed(info_.id);
   return true;
 }
 

@@ -17,12 +17,23 @@ using namespace posix;
 NewFile::~NewFile() {
   Error ignored;
   file_.Close(ignored);
-  if (!path_.empty() && !placed_) ::unlink(path_.c_str());
+  // A run cut off by the fault tests leaves what a kill would leave.
+  if (!path_.empty() && !placed_ && !faults::Crashed()) ::unlink(path_.c_str());
 }
 
-bool NewFile::Create(const std::string& folder, Error& error) {
-  std::string path = folder + "/.qmt-backup.XXXXXX";
-  const int fd = Sys(Call::Open, [&] { return ::mkostemp(path.data(), O_CLOEXEC); });
+bool NewFile::Create(const std::string& folder, Error& error, const std::string& name) {
+  std::string path = folder + "/" + (name.empty() ? ".qmt-backup.XXXXXX" : name);
+  const auto open = [&] {
+    return Sys(Call::Open, [&] {
+      return name.empty() ? ::mkostemp(path.data(), O_CLOEXEC)
+                          : ::open(path.c_str(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC | O_NOFOLLOW, 0600);
+    });
+  };
+  int fd = open();
+  // One left by a process that ended goes, with whatever it was given.
+  if (fd < 0 && errno == EEXIST && !name.empty() && Sys(Call::Remove, [&] { return ::unlink(path.c_str()); }) == 0) {
+    fd = open();
+  }
   if (fd < 0) return SystemFailure(error);
   path_ = std::move(path);
   return file_.Adopt(fd, error);

@@ -105,6 +105,23 @@ bool StatesNoSizeButHasContent(HANDLE handle) {
   return ::ReadFile(handle, &byte, 1, &got, &start) && got > 0 && SizeNow(handle, size) && size == 0;
 }
 
+// The whole file as it is now, for the fault tests' record of writes.
+std::string Content(HANDLE handle) {
+  std::string bytes;
+  char buffer[65536];
+  for (;;) {
+    OVERLAPPED at = At(static_cast<int64_t>(bytes.size()));
+    DWORD got = 0;
+    if (!::ReadFile(handle, buffer, sizeof buffer, &got, &at) || got == 0) return bytes;
+    bytes.append(buffer, got);
+  }
+}
+
+// Tells the fault tests of a write about to be made.
+void Writing(HANDLE handle, const FileId& id) {
+  if (faults::Recording()) faults::Writing(id, [handle] { return Content(handle); });
+}
+
 // Before a file grows past its end by a write or a new size: the gap
 // becomes a hole, as on Linux, where the file system allows it, instead
 // of zeros written to the disk.
@@ -246,6 +263,9 @@ bool File::Read(void* buffer, size_t size, size_t& got, Error& error) {
 
 bool File::WriteAt(int64_t offset, const void* data, size_t size, Error& error) {
   GapsAsHoles(Handle(handle_), info_, offset);
+  Writing(Handle(handle_), info_.id);
+  const int64_t start = offset;
+  const size_t total = size;
   const char* p = static_cast<const char*>(data);
   while (size > 0) {
     OVERLAPPED at = At(offset);
@@ -264,11 +284,13 @@ bool File::WriteAt(int64_t offset, const void* data, size_t size, Error& error) 
     size -= n;
     offset += n;
   }
+  if (faults::Recording()) faults::Written(info_.id, {start, std::string(static_cast<const char*>(data), total)});
   return true;
 }
 
 bool File::SetSize(int64_t size, Error& error) {
   GapsAsHoles(Handle(handle_), info_, size);
+  Writing(Handle(handle_), info_.id);
   FILE_END_OF_FILE_INFO end{};
   end.EndOfFile.QuadPart = size;
   while (!Sys(Call::Write, [&] {
@@ -276,6 +298,7 @@ bool File::SetSize(int64_t size, Error& error) {
   })) {
     if (injectedError != EINTR) return SystemFailure(error);
   }
+  if (faults::Recording()) faults::Written(info_.id, {0, {}, size});
   return true;
 }
 
@@ -311,6 +334,7 @@ bool File::Flush(Error& error) {
     const int number = LastError().number;
     if (number != EINVAL && number != EROFS) return SystemFailure(error);
   }
+  if (faults::Recording()) faults::Flushed(info_.id);
   return true;
 }
 

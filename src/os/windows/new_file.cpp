@@ -40,18 +40,27 @@ NewFile::~NewFile() {
   Error ignored;
   file_.Close(ignored);
   std::wstring wide;
-  if (!path_.empty() && !placed_ && WidePath(path_, wide, ignored)) ::DeleteFileW(wide.c_str());
+  // A run cut off by the fault tests leaves what a kill would leave.
+  if (!path_.empty() && !placed_ && !faults::Crashed() && WidePath(path_, wide, ignored)) ::DeleteFileW(wide.c_str());
 }
 
-bool NewFile::Create(const std::string& folder, Error& error) {
+bool NewFile::Create(const std::string& folder, Error& error, const std::string& name) {
   const char separator = folder.find('\\') != std::string::npos ? '\\' : '/';
-  const std::string stem = folder + (IsSeparator(folder.back()) ? "" : std::string(1, separator)) + ".qmt-backup.";
+  const std::string stem = folder + (IsSeparator(folder.back()) ? "" : std::string(1, separator)) +
+                           (name.empty() ? ".qmt-backup." : name);
   std::string path;
   HANDLE handle = INVALID_HANDLE_VALUE;
-  // As mkostemp: names are tried until one is free.
+  // As mkostemp: names are tried until one is free. A name given is the
+  // caller's: one left there by a process that ended goes.
   if (!Sys(Call::Open, [&] {
         for (int tries = 0; tries < 100; ++tries) {
-          path = stem + RandomLetters();
+          path = name.empty() ? stem + RandomLetters() : stem;
+          if (!name.empty() && tries == 1) {
+            std::wstring old;
+            Error ignored;
+            if (!WidePath(path, old, ignored) || !::DeleteFileW(old.c_str())) return false;
+          }
+          if (!name.empty() && tries == 2) return false;
           std::wstring wide;
           Error ignored;
           if (!WidePath(path, wide, ignored)) {
