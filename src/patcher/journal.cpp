@@ -226,6 +226,20 @@ bool Journal::Write(const std::string& path, bool backup, JournalContent& conten
   return false;
 }
 
+namespace {
+
+// Removes the spare of the journal `name` that a process which ended left
+// (where the system makes no file without a name); one held is another
+// run's.
+void RemoveLeftSpare(const std::string& name) {
+  os::HeldFile spare;
+  os::HeldFile::Found found;
+  os::Error e;
+  if (spare.Open(SpareFor(name), found, e) && found == os::HeldFile::Found::Held) spare.Remove(e);
+}
+
+}  // namespace
+
 bool Journal::Find(const std::string& path, os::HeldFile::Found& found, std::string& error) {
   os::Error e;
   file_ = std::make_unique<os::HeldFile>();
@@ -234,6 +248,7 @@ bool Journal::Find(const std::string& path, os::HeldFile::Found& found, std::str
     error = beside + ": " + e.reason;
     return false;
   }
+  if (found == os::HeldFile::Found::Nothing) RemoveLeftSpare(beside);
   if (found != os::HeldFile::Found::Nothing || os::StateFolder().empty()) return true;
   os::PathInfo info;
   if (!os::Inspect(path, info, e) || !info.exists) return true;  // the target's own open tells why
@@ -243,6 +258,7 @@ bool Journal::Find(const std::string& path, os::HeldFile::Found& found, std::str
     error = state + ": " + e.reason;
     return false;
   }
+  if (found == os::HeldFile::Found::Nothing) RemoveLeftSpare(state);
   return true;
 }
 

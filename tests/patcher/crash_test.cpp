@@ -13,6 +13,7 @@
 // Everything runs in this process, through the layer's fault switch.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -168,6 +169,62 @@ TEST_P(CutOff, EveryKillAndPowerCutPointIsRecovered) {
   RecordProperty("cut_off_points", points);
   RecordProperty("calls", perKind);
   std::printf("%s: %d cut-off points, 3 ways each (%s)\n", s.name, points / 3, perKind.c_str());
+}
+
+// A recovery is cut off too, at each of its calls, in each way; the next
+// one still puts everything right. The apply grows the target and makes a
+// backup, and is cut off after its second write of the target.
+TEST(CutOffRecovery, EveryPointOfARecoveryIsRecoveredAgain) {
+  const auto grow = std::find_if(Scenarios.begin(), Scenarios.end(),
+                                 [](const Scenario& s) { return std::string(s.name) == "GrowWithBackup"; });
+  ASSERT_NE(grow, Scenarios.end());
+  const Scenario& s = *grow;
+  const auto cutApply = [&](const ScratchFolder& folder) {
+    Prepare(s, folder);
+    os::faults::Count();
+    os::faults::CrashAt(Call::Write, 4);
+    std::string messages;
+    EXPECT_THROW(s.run(folder, messages), os::faults::Crash);
+    os::faults::Off();
+  };
+  std::vector<int> counts(os::faults::CallKinds);
+  {
+    ScratchFolder folder("qmt-crash");
+    cutApply(folder);
+    os::faults::Count();
+    std::string messages;
+    ASSERT_EQ(Recover(folder, messages), 0) << messages;
+    for (int k = 0; k < os::faults::CallKinds; ++k) counts[k] = os::faults::Calls(static_cast<Call>(k));
+    os::faults::Off();
+  }
+  int points = 0;
+  for (int k = 0; k < os::faults::CallKinds; ++k) {
+    for (int n = 1; n <= counts[k]; ++n) {
+      for (const Lost lost : {Lost::None, Lost::All, Lost::EveryOther}) {
+        const Call call = static_cast<Call>(k);
+        SCOPED_TRACE(std::string(NameOf(lost)) + " at the recovery's " + os::faults::Name(call) + " call " +
+                     std::to_string(n));
+        ScratchFolder folder("qmt-crash");
+        cutApply(folder);
+        os::faults::Count();
+        os::faults::CrashAt(call, n);
+        std::string messages;
+        try {
+          Recover(folder, messages);
+        } catch (const os::faults::Crash&) {
+          testing::internal::GetCapturedStderr();
+        }
+        const auto unflushed = os::faults::UnflushedWrites();
+        os::faults::Off();
+        CutPower(folder, lost, unflushed);
+        EXPECT_EQ(Recover(folder, messages), 0) << messages;
+        CheckPromise(s, folder, messages);
+        EXPECT_EQ(ReadFile(folder / TargetName), Original) << messages;
+        ++points;
+      }
+    }
+  }
+  std::printf("the recovery: %d cut-off points, 3 ways each\n", points / 3);
 }
 
 INSTANTIATE_TEST_SUITE_P(Writes, CutOff, testing::ValuesIn(Scenarios),

@@ -8,6 +8,7 @@
 
 #include "cli/commands.h"
 #include "fake_window.h"
+#include "patcher/patcher.h"
 #include "project/tables.h"
 
 namespace qmt_test {
@@ -76,6 +77,7 @@ std::function<int(const ScratchFolder&, std::string&)> Window(void (*command)())
     try {
       command();
     } catch (const os::faults::Crash&) {
+      CloseTargetFile();  // as the end of a killed process closes it
       SetPatcherWindow(nullptr);
       throw;
     }
@@ -156,7 +158,7 @@ void Prepare(const Scenario& s, const ScratchFolder& folder) {
   // Journals only beside the target: a failed write of one is then
   // reported, and the user's own state folder is never touched.
 #ifdef _WIN32
-  SetStateHome("NUL");
+  SetStateHome("");  // no %LOCALAPPDATA% at all
 #else
   SetStateHome("/dev/null");
 #endif

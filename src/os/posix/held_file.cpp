@@ -85,11 +85,12 @@ bool HeldFile::Create(const std::string& folder, const std::string& spare, Error
       if (!file_.Adopt(fd, error)) return false;
       bool same = false;
       const int held = Hold(fd);
-      if (held != 1) {
+      if (held < 0) return SystemFailure(error);
+      if (held == 0) {
         // Another process took it for one left behind: it is theirs now.
         spare_.clear();
-        if (held == 0) errno = EBUSY;
-        return SystemFailure(error);
+        error = ErrorFor(EBUSY);
+        return false;
       }
       if (!Names(spare, fd, same, error)) return false;
       if (same) return true;

@@ -62,13 +62,11 @@ bool HeldFile::Create(const std::string&, const std::string& spare, Error& error
       if (!file_.Adopt(Value(handle), error)) return false;
       const int held = Hold(handle);
       if (held == 1) return true;
+      if (held < 0) return SystemFailure(error);
       // Another process took it for one left behind: it is theirs now.
       spare_.clear();
-      if (held == 0) {
-        error = ErrorFor(EBUSY);
-        return false;
-      }
-      return SystemFailure(error);
+      error = ErrorFor(EBUSY);
+      return false;
     }
     if (LastError().number != EEXIST) return SystemFailure(error);
     // Left there by a process that ended, unless one holds it.
@@ -89,13 +87,13 @@ bool HeldFile::Name(const std::string& name, Error& error) {
   std::wstring from;
   std::wstring to;
   if (!WidePath(spare_, from, error) || !WidePath(name, to, error)) return false;
-  // Never replacing; on the disk when the call returns.
+  // Never replacing; on the disk when the call returns, so no folder is
+  // flushed as on Linux.
   if (!Sys(Call::Link, [&] { return ::MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH) != 0; })) {
     return SystemFailure(error);
   }
   spare_.clear();
   path_ = name;
-  Sys(Call::Flush, [] { return true; });  // as the folder's flush on Linux
   return true;
 }
 
@@ -134,10 +132,9 @@ bool HeldFile::Open(const std::string& path, Found& found, Error& error) {
 }
 
 bool HeldFile::Remove(Error& error) {
-  // Gone with the last handle, which is ours.
-  if (!Delete(path_, error)) return false;
-  Sys(Call::Flush, [] { return true; });  // as the folder's flush on Linux
-  return true;
+  // Gone with the last handle, which is ours; Windows keeps no folder to
+  // flush.
+  return Delete(path_, error);
 }
 
 bool RemoveFile(const std::string& path, Error& error) { return Delete(path, error); }
