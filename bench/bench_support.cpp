@@ -193,19 +193,25 @@ std::string MakeBigPageProject(int lines, int pages) {
   return out;
 }
 
+std::vector<int64_t> FlagOffsets(int64_t span) {
+  std::vector<int64_t> offsets;
+  const int64_t step = span / 256;
+  for (int64_t i = 0; i < 256; ++i) offsets.push_back(i * step + (i * 7919) % (step > 1 ? step : 1));
+  return offsets;
+}
+
 std::string MakeFlagProject(int64_t span) {
   std::string out;
   const std::string_view eol = "\n";
   AppendLine(out, "#title", eol);
   AppendLine(out, "256 flags", eol);
-  const int64_t step = span / 256;
+  const std::vector<int64_t> offsets = FlagOffsets(span);
   for (int p = 0; p < 16; ++p) {
     AppendLine(out, "#tab", eol);
     AppendLine(out, "page " + std::to_string(p), eol);
     for (int f = 0; f < 16; ++f) {
-      const int64_t i = p * 16 + f;
       AppendLine(out, "flag " + std::to_string(f), eol);
-      AppendLine(out, std::to_string(i * step + (i * 7919) % (step > 1 ? step : 1)), eol);
+      AppendLine(out, std::to_string(offsets[static_cast<size_t>(p * 16 + f)]), eol);
     }
   }
   AppendLine(out, "#end", eol);

@@ -30,6 +30,8 @@ std::string MakeBigPageProject(int lines, int pages);
 
 // 16 pages of 16 flags whose offsets are spread over 0 .. span-1.
 std::string MakeFlagProject(int64_t span);
+// Those offsets, in the order the project declares them.
+std::vector<int64_t> FlagOffsets(int64_t span);
 
 // A file of `bytes` bytes, really written (not sparse).
 void MakeFilledFile(const std::string& path, int64_t bytes);

@@ -8,8 +8,10 @@
 // - "qmt show" beside "iconv -f CP932 -t UTF-8" of the same 256 MiB file,
 //   and its peak memory against the file's size;
 // - "qmt read" beside "qmt check" of the same 256 MiB project;
-// - "qmt apply --all" with 256 flags into a 1 GiB target beside the same
-//   into a 1 MiB target;
+// - "qmt apply --all" with 256 flags into a 1 GiB target beside apply_floor,
+//   which does the same durable work on the same target (the old bytes
+//   read, the same journal written and flushed with its folder, the bytes
+//   written and flushed, the journal removed);
 // - "qmt diff" of two 256 MiB saves that differ in one byte of a thousand
 //   beside "cmp -l" on the same pair, and its peak memory.
 // Each run is a fresh process; the files are in the page cache after the
@@ -137,13 +139,12 @@ void BM_QmtRead(benchmark::State& state) {
   TimePair(state, {{QMT_CLI_PATH, "read", path, target}}, {{QMT_CLI_PATH, "check", "--quiet", path}});
 }
 
-// The measured command writes into the big target, the floor into the 1 MiB
-// one.
+// Both write the same 256 bytes into the same target.
 void BM_QmtApplyAll(benchmark::State& state) {
-  const auto [bigProject, bigTarget] = ApplyFiles(state.range(0));
-  const auto [project, target] = ApplyFiles(1);
-  TimePair(state, {{QMT_CLI_PATH, "apply", "--all", bigProject, bigTarget}},
-           {{QMT_CLI_PATH, "apply", "--all", project, target}});
+  const auto [project, target] = ApplyFiles(state.range(0));
+  std::vector<std::string> floor = {QMT_APPLY_FLOOR_PATH, target};
+  for (const int64_t offset : bench::FlagOffsets(state.range(0) * MiB)) floor.push_back(std::to_string(offset));
+  TimePair(state, {{QMT_CLI_PATH, "apply", "--all", project, target}}, {floor});
 }
 
 // Both list every differing byte (status 1) into a file: cmp only compares

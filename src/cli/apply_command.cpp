@@ -43,14 +43,19 @@ BytePlan BytesOf(const WritePlan& plan) {
 }
 
 // Reports every write that the target cannot take as it is: at or beyond
-// its end without --grow, at or beyond the file size limit (ulimit -f);
-// true when there is none.
-bool AllWritable(const ProjectView& project, const WritePlan& plan, const std::string& shownTarget, int64_t size,
-                 bool grow) {
+// its end without --grow, or on a disk, which never grows; at or beyond the
+// file size limit (ulimit -f); true when there is none.
+bool AllWritable(const ProjectView& project, const WritePlan& plan, const std::string& shownTarget,
+                 const os::FileInfo& info, bool grow) {
   bool writable = true;
+  const int64_t size = info.size;
   const int64_t limit = os::FileSizeLimit();
   for (const PlannedWrite& w : plan.writes) {
-    if (!grow && w.offset >= size) {
+    if (info.kind == os::Kind::Disk && w.offset >= size) {
+      PrintError("qmt: " + shownTarget + ": " + FlagText(project, w) + " lies at or beyond the end of the device (" +
+                 std::to_string(size) + " bytes), which cannot grow");
+      writable = false;
+    } else if (!grow && w.offset >= size) {
       PrintError("qmt: " + shownTarget + ": " + FlagText(project, w) + " lies at or beyond the end of the file (" +
                  std::to_string(size) + " bytes); --grow allows it");
       writable = false;
@@ -238,7 +243,7 @@ int RunApply(const ApplyOptions& o) {
   if (StreamIsTarget(target.Info().id, shownTarget)) {
     return ExitFileError;
   }
-  if (!AllWritable(project, plan, shownTarget, target.Info().size, o.grow)) {
+  if (!AllWritable(project, plan, shownTarget, target.Info(), o.grow)) {
     return ExitFileError;
   }
   std::string backupName;

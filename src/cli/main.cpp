@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <exception>
+#include <string_view>
 #include <vector>
 
 #include "cli/command_line.h"
@@ -30,6 +31,24 @@ bool WriteOut(const std::string& text) {
   if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return true;
   PrintError(WriteErrorMessage(errno));
   return false;
+}
+
+// CLI11's message of a word it could not take, with every long argument
+// in it (a whole word, or the value after "--option=") cut as every
+// message cuts one: a word of 100 KB used to give an error line of 100 KB.
+std::string CutArguments(std::string message, int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view word = argv[i];
+    const size_t equals = word.starts_with("--") ? word.find('=') : std::string_view::npos;
+    for (const std::string_view part : {word, equals == std::string_view::npos ? "" : word.substr(equals + 1)}) {
+      if (part.size() <= ShownNameBytes) continue;
+      const std::string shown = ShownArgument(part);
+      for (size_t at = 0; (at = message.find(part, at)) != std::string::npos; at += shown.size()) {
+        message.replace(at, part.size(), shown);
+      }
+    }
+  }
+  return message;
 }
 
 }  // namespace
@@ -75,7 +94,7 @@ int main(int argc, char** argv) {
   } catch (const CLI::CallForVersion&) {
     return WriteOut(std::string(Version) + "\n") ? ExitOk : ExitFileError;
   } catch (const CLI::ParseError& e) {
-    return UsageError(ShownPath(e.what()));
+    return UsageError(ShownPath(CutArguments(e.what(), argc, argv)));
   }
 
   const Subcommand& command = *std::find_if(commands.begin(), commands.end(),

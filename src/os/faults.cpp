@@ -22,6 +22,7 @@ struct Plan {
   Call before = Call::Open;
   int beforeNth = 0;
   std::function<void()> action;
+  bool disks = false;
   Call crash = Call::Open;
   int crashNth = 0;
   bool crashed = false;
@@ -58,6 +59,11 @@ void Before(Call call, int nth, std::function<void()> action) {
   plan.action = std::move(action);
 }
 
+void FilesAsDisks() {
+  plan.on = true;
+  plan.disks = true;
+}
+
 void CrashAt(Call call, int nth) {
   plan.on = true;
   plan.crash = call;
@@ -69,6 +75,8 @@ bool Crashed() { return plan.crashed; }
 std::map<std::pair<uint64_t, uint64_t>, Unflushed> UnflushedWrites() { return plan.unflushed; }
 
 void Off() { plan = Plan{}; }
+
+bool TakenForDisk() { return plan.disks; }
 
 int Injected(Call call) {
   if (!plan.on) return 0;

@@ -45,6 +45,10 @@ void Fail(Call call, int nth, int error, bool later = false);
 // Runs `action` just before the `nth` call of `call` reaches the system
 // (to change the world under a running command at an exact point).
 void Before(Call call, int nth, std::function<void()> action);
+// From now on until Count or Off, a regular file opened for update is
+// taken for a disk (Kind::Disk) of its size: a stand-in for a device where
+// a test can attach none.
+void FilesAsDisks();
 
 // Cuts the run off just before the `nth` call of `call` reaches the system,
 // as a kill would: that call and every later one never reach it (a close
@@ -80,6 +84,8 @@ void Off();
 // For the layer's implementations: counts a call and gives the error number
 // it must fail with, or 0 to go on. Throws Crash at the crash point.
 int Injected(Call call);
+// Whether a regular file opened for update is to be taken for a disk.
+bool TakenForDisk();
 // Whether writes are recorded; then the layer calls Writing before each
 // write reaches the system (`content` gives the file's bytes, asked for the
 // first write since its last flush), Written once it was made, and Flushed

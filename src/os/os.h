@@ -28,7 +28,8 @@ enum class Kind {
   Regular,
   Folder,
   Stream,  // no places to write at: a FIFO, a socket, a terminal
-  Device,  // a device with offsets (/dev/full, a disk)
+  Device,  // a device with offsets but no size of its own (/dev/full, /dev/null)
+  Disk,    // a disk or a partition (a block device): offsets up to its size, which cannot change
 };
 
 // Which file a name leads to: two names of one file (hard or symbolic
@@ -301,9 +302,12 @@ int StreamError(int number);
 // ending the process in the middle of its work.
 void IgnoreWriteSignals();
 
-// While alive, holds back the interrupts (SIGINT, SIGTERM, SIGHUP and the
-// like): one that comes waits until the work reaches a point where it can
-// stop cleanly, and asks for it through Pending(). One at a time.
+// While alive, holds back the interrupts: every signal that would end the
+// process (SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGALRM, the
+// real-time signals and the like), but one that is ignored or has a handler
+// of its own; on Windows, Ctrl+C, Ctrl+Break and the console's closing. One
+// that comes waits until the work reaches a point where it can stop
+// cleanly, and asks for it through Pending(). One at a time.
 class HeldInterrupts {
 public:
   HeldInterrupts();
@@ -311,10 +315,11 @@ public:
   HeldInterrupts(const HeldInterrupts&) = delete;
   HeldInterrupts& operator=(const HeldInterrupts&) = delete;
 
-  // The interrupt that came meanwhile, or 0.
+  // An interrupt that came meanwhile (the lowest number of those that
+  // did), or 0.
   int Pending() const;
-  // Ends the process by `interrupt`, as it would have ended had it not been
-  // held.
+  // Ends the process by `interrupt`, one that Pending() gave, as it would
+  // have ended had it not been held.
   [[noreturn]] void Deliver(int interrupt);
 };
 

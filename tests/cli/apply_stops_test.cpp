@@ -52,42 +52,88 @@ TEST(CliFileSizeLimit, BackupPastTheLimitLeavesNothingBehind) {
   EXPECT_EQ(after, before) << Differences(before, after);
 }
 
+// The name qmt gives a signal: "SIGQUIT", "SIGRTMIN+3".
+std::string SignalName(int signal) {
+  if (const char* abbrev = sigabbrev_np(signal)) return std::string("SIG") + abbrev;
+  return signal == SIGRTMIN ? "SIGRTMIN" : "SIGRTMIN+" + std::to_string(signal - SIGRTMIN);
+}
+
+// A save and a project in a scratch folder, and the apply of three flags
+// with --verbose (and --backup where asked).
+struct SignalCase {
+  ScratchFolder folder;
+  std::string project = folder / "p.qmt";
+  std::string target = folder / "save.sav";
+  std::vector<std::string> args = {"apply", project, target, "--verbose"};
+
+  explicit SignalCase(bool backup) {
+    WriteFile(project, Project);
+    WriteFile(target, Original);
+    args.insert(args.end(), SetInside.begin(), SetInside.end());
+    if (backup) args.push_back("--backup");
+  }
+};
+
 // A signal that comes while qmt applies is held until qmt can stop cleanly:
 // during the backup it stops before anything is written and leaves no
-// temporary file; during the writes it lets them end first. The signal is
-// pending already when qmt starts (its parent held it back), so it meets
-// the first place where qmt looks, on every run alike.
+// temporary file; during the writes it lets them end first. Every signal
+// whose default ends the process is held, not only those of a terminal:
+// SIGQUIT (Ctrl+\), SIGUSR1 or SIGALRM (timeout -s ALRM) used to cut the
+// writes in half. The signal is pending already when qmt starts (its parent
+// held it back), so it meets the first place where qmt looks, on every run
+// alike.
 TEST(CliSignals, SignalsStopAnApplyOnlyWhereItIsWhole) {
-  for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+  const int signals[] = {SIGINT,  SIGTERM, SIGHUP,    SIGQUIT,  SIGUSR1,  SIGUSR2, SIGALRM,   SIGVTALRM,
+                         SIGPROF, SIGXCPU, SIGPWR,    SIGSTKFLT, SIGIO,   SIGABRT, SIGRTMIN, SIGRTMIN + 3,
+                         SIGRTMAX};
+  for (int signal : signals) {
     for (bool backup : {false, true}) {
-      const std::string name = std::string("SIG") + sigabbrev_np(signal);
+      const std::string name = SignalName(signal);
       SCOPED_TRACE(name + (backup ? " with --backup" : " without --backup"));
-      ScratchFolder folder;
-      const std::string project = folder / "p.qmt";
-      const std::string target = folder / "save.sav";
-      WriteFile(project, Project);
-      WriteFile(target, Original);
-      std::vector<std::string> args = {"apply", project, target, "--verbose"};
-      args.insert(args.end(), SetInside.begin(), SetInside.end());
-      if (backup) args.push_back("--backup");
-      const Picture before = Take(folder.Path());
+      SignalCase c(backup);
+      const Picture before = Take(c.folder.Path());
 
-      const QmtRun run = RunQmt(args, {.pendingSignal = signal});
+      const QmtRun run = RunQmt(c.args, {.pendingSignal = signal});
 
       ASSERT_FALSE(run.child.exited) << run.child.Describe() << ": " << run.err;
       EXPECT_EQ(run.child.signal, signal);
-      const Picture after = Take(folder.Path());
+      const Picture after = Take(c.folder.Path());
       if (backup) {
         EXPECT_EQ(after, before) << Differences(before, after);
         EXPECT_EQ(run.out, "");
         EXPECT_NE(run.err.find("stopped by " + name + "; the backup failed, nothing was written"), std::string::npos)
             << run.err;
       } else {
-        EXPECT_EQ(ReadFile(target), Patched(Original, WritesInside));
+        EXPECT_EQ(ReadFile(c.target), Patched(Original, WritesInside));
         EXPECT_EQ(run.out, "1 -> 17\n3 -> 51\n5 -> 85\n");
         EXPECT_NE(run.err.find("stopped by " + name + " once the writes were over; all 3 writes were done"),
                   std::string::npos)
             << run.err;
+      }
+    }
+  }
+}
+
+// A signal that was ignored when qmt started stays ignored: under nohup a
+// SIGHUP during the backup, and in a background job of a script (SIGINT
+// ignored) a SIGINT during the writes, stop nothing and change no status.
+// Both used to be let through at their default action (status 129 with
+// nothing written, and 130 after the writes).
+TEST(CliSignals, IgnoredSignalsStayIgnored) {
+  for (int signal : {SIGHUP, SIGINT}) {
+    for (bool backup : {false, true}) {
+      SCOPED_TRACE(SignalName(signal) + (backup ? " with --backup" : " without --backup"));
+      SignalCase c(backup);
+
+      const QmtRun run = RunQmt(c.args, {.pendingSignal = signal, .pendingIgnored = true});
+
+      ASSERT_TRUE(run.child.exited) << run.child.Describe() << ": " << run.err;
+      EXPECT_EQ(run.child.status, 0);
+      EXPECT_EQ(run.err, "");
+      EXPECT_EQ(run.out, "1 -> 17\n3 -> 51\n5 -> 85\n");
+      EXPECT_EQ(ReadFile(c.target), Patched(Original, WritesInside));
+      if (backup) {
+        EXPECT_EQ(ReadFile(c.target + ".bak"), Original);
       }
     }
   }

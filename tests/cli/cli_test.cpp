@@ -432,6 +432,17 @@ const CliCase ProcessCases[] = {
      .files = {{"s.qmt", Small}, {"t.sav", Target}}, .status = 2,
      .err = "qmt: --set \"\\x1B[2J/\\x9B1=1\": no flag matches \"\\x1B[2J/\\x9B1\"; no page has that name; "
             "pages: 0 \"Items\", 1 \"Story\"\n" + TryHelp},
+    // a word CLI11 cannot take is quoted cut, as every argument is (a word of
+    // 20,000 bytes, within the 32,767 characters of a Windows command line)
+    {.name = "LongUnexpectedWordCut", .args = {"apply", "s.qmt", "t.sav", std::string(20000, 'w')},
+     .files = {{"s.qmt", Small}, {"t.sav", Target}}, .status = 2,
+     .err = "qmt: The following argument was not expected: " + std::string(128, 'w') + "…\n" + TryHelp},
+    {.name = "LongUnknownOptionCut", .args = {"show", "s.qmt", "--" + std::string(20000, 'o')},
+     .files = {{"s.qmt", Small}}, .status = 2,
+     .err = "qmt: The following argument was not expected: --" + std::string(126, 'o') + "…\n" + TryHelp},
+    {.name = "LongOptionValueCut", .args = {"check", "--json=" + std::string(20000, 'v'), "s.qmt"},
+     .files = {{"s.qmt", Small}}, .status = 2,
+     .err = "qmt: Could not convert: --json = " + std::string(128, 'v') + "…\n" + TryHelp},
     // paths are printed as their own bytes, also those that are no UTF-8
     {.name = "TargetPathNotUtf8", .args = {"apply", "s.qmt", "slot\xe9.sav", "--all"},
      .files = {{"s.qmt", Small}}, .status = 1,

@@ -189,7 +189,13 @@ QmtRun RunQmt(const std::vector<std::string>& args, const QmtStart& start) {
           if (onto < 0 || ::dup2(onto, start.ontoFd) < 0) return 124;
         }
         if (start.asNobody && !BecomeNobody()) return 121;
-        for (int s : {SIGPIPE, SIGXFSZ, SIGINT, SIGTERM, SIGHUP}) ::signal(s, SIG_DFL);
+        // Every signal at its default and none blocked, whatever the test
+        // runner left; no core file of a signal that would write one.
+        for (int s = 1; s < NSIG; ++s) ::signal(s, SIG_DFL);
+        sigset_t none;
+        sigemptyset(&none);
+        const struct rlimit noCore {0, 0};
+        if (::sigprocmask(SIG_SETMASK, &none, nullptr) != 0 || ::setrlimit(RLIMIT_CORE, &noCore) != 0) return 118;
         if (start.output == Output::ClosedPipeWithoutSignal) ::signal(SIGPIPE, SIG_IGN);
         if (start.fileSizeLimit) {
           const struct rlimit limit {start.fileSizeLimit, start.fileSizeLimit};
@@ -199,6 +205,7 @@ QmtRun RunQmt(const std::vector<std::string>& args, const QmtStart& start) {
           sigset_t one;
           sigemptyset(&one);
           sigaddset(&one, start.pendingSignal);
+          if (start.pendingIgnored) ::signal(start.pendingSignal, SIG_IGN);
           if (::sigprocmask(SIG_BLOCK, &one, nullptr) != 0 || ::raise(start.pendingSignal) != 0) return 123;
         }
         ::unsetenv("VERSION_CONTROL");

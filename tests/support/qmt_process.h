@@ -34,6 +34,7 @@ struct QmtStart {
   bool asNobody = false;        // as the user nobody, from a copy of qmt that nobody may run
   uint64_t fileSizeLimit = 0;   // RLIMIT_FSIZE when not 0, SIGXFSZ left as the shell leaves it
   int pendingSignal = 0;        // held back and pending already when qmt starts
+  bool pendingIgnored = false;  // that signal ignored as well, as nohup leaves SIGHUP
   int ontoFd = -1;              // a standard descriptor opened on `onto` for reading and writing (1<>FILE)
   std::string onto{};
 };

@@ -1,6 +1,8 @@
 // Open files on POSIX systems: descriptors, read and written at offsets.
 #include <fcntl.h>
+#include <linux/fs.h>
 #include <linux/magic.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
 #include <unistd.h>
@@ -132,6 +134,17 @@ bool File::Adopt(intptr_t handle, Error& error) {
     info.kind = Kind::Regular;
   } else if (S_ISDIR(st.st_mode)) {
     info.kind = Kind::Folder;
+  } else if (S_ISBLK(st.st_mode)) {
+    // Its status tells a size of 0; the device knows its own.
+    uint64_t bytes = 0;
+    if (::ioctl(fd, BLKGETSIZE64, &bytes) != 0) {
+      SystemFailure(error);
+      Error ignored;
+      Close(ignored);
+      return false;
+    }
+    info.kind = Kind::Disk;
+    info.size = static_cast<int64_t>(bytes);
   } else if (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode) || ::lseek(fd, 0, SEEK_CUR) < 0) {
     info.kind = Kind::Stream;  // a terminal has no offsets either
   } else {
@@ -144,6 +157,7 @@ bool File::OpenForUpdate(const std::string& path, Error& error) {
   Close(error);
   const int fd = OpenPath(path, O_RDWR, error);
   if (fd < 0 || !Adopt(fd, error)) return false;
+  if (info_.kind == Kind::Regular && faults::TakenForDisk()) info_.kind = Kind::Disk;
   // Root may open a file that nobody may write; such a file is read-only
   // for us as well.
   if (info_.readOnly) {

@@ -23,6 +23,7 @@ int Fd(intptr_t handle) { return static_cast<int>(handle); }
 Kind KindOf(mode_t mode) {
   return S_ISREG(mode)                     ? Kind::Regular
          : S_ISDIR(mode)                   ? Kind::Folder
+         : S_ISBLK(mode)                   ? Kind::Disk
          : S_ISFIFO(mode) || S_ISSOCK(mode) ? Kind::Stream
                                            : Kind::Device;
 }

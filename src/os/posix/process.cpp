@@ -16,17 +16,29 @@ namespace os {
 
 namespace {
 
-constexpr int Interrupts[] = {SIGINT, SIGTERM, SIGHUP};
-
-// The mask before the interrupts were held.
-sigset_t maskBefore;
-
-sigset_t InterruptSet() {
-  sigset_t set;
-  sigemptyset(&set);
-  for (int s : Interrupts) sigaddset(&set, s);
-  return set;
+// Whether the default action of `s` ends the process and a process may
+// catch it (signal(7)'s "Term" and "Core" signals but SIGKILL): not the
+// ones that stop or continue it, nor the ones it ignores by default.
+bool EndsTheProcess(int s) {
+  switch (s) {
+    case SIGKILL:
+    case SIGSTOP:
+    case SIGTSTP:
+    case SIGTTIN:
+    case SIGTTOU:
+    case SIGCONT:
+    case SIGCHLD:
+    case SIGURG:
+    case SIGWINCH:
+      return false;
+    default:
+      return true;
+  }
 }
+
+// The interrupts held now, and the mask before they were.
+sigset_t held;
+sigset_t maskBefore;
 
 }  // namespace
 
@@ -56,7 +68,18 @@ void IgnoreWriteSignals() {
 }
 
 HeldInterrupts::HeldInterrupts() {
-  const sigset_t held = InterruptSet();
+  // Every signal that would end the process now: one that is ignored
+  // (nohup's SIGHUP, SIGINT in a background job of a script) stays
+  // ignored, and one that has a handler is that handler's business. The
+  // numbers that the C library keeps for itself are refused by sigaddset.
+  // A fault of the program's own (SIGSEGV, SIGBUS) still ends it at once:
+  // the system delivers such a signal through the mask.
+  sigemptyset(&held);
+  for (int s = 1; s < NSIG; ++s) {
+    struct sigaction now {};
+    if (!EndsTheProcess(s) || ::sigaction(s, nullptr, &now) != 0) continue;
+    if ((now.sa_flags & SA_SIGINFO) == 0 && now.sa_handler == SIG_DFL) sigaddset(&held, s);
+  }
   sigprocmask(SIG_BLOCK, &held, &maskBefore);
 }
 
@@ -65,14 +88,16 @@ HeldInterrupts::~HeldInterrupts() { sigprocmask(SIG_SETMASK, &maskBefore, nullpt
 int HeldInterrupts::Pending() const {
   sigset_t pending;
   if (sigpending(&pending) != 0) return 0;
-  for (int s : Interrupts) {
-    if (sigismember(&pending, s) == 1) return s;
+  for (int s = 1; s < NSIG; ++s) {
+    if (sigismember(&held, s) == 1 && sigismember(&pending, s) == 1) return s;
   }
   return 0;
 }
 
 void HeldInterrupts::Deliver(int interrupt) {
-  std::signal(interrupt, SIG_DFL);
+  // A held signal's action is the default one: it ends the process once it
+  // is let through. One that was not held (an ignored one) is left as it
+  // is.
   sigset_t one;
   sigemptyset(&one);
   sigaddset(&one, interrupt);
@@ -83,8 +108,11 @@ void HeldInterrupts::Deliver(int interrupt) {
 }
 
 std::string InterruptName(int interrupt) {
-  const char* abbrev = sigabbrev_np(interrupt);
-  return abbrev ? std::string("SIG") + abbrev : "signal " + std::to_string(interrupt);
+  if (const char* abbrev = sigabbrev_np(interrupt)) return std::string("SIG") + abbrev;
+  // The real-time signals, as kill -l names them.
+  if (interrupt == SIGRTMIN) return "SIGRTMIN";
+  if (interrupt > SIGRTMIN && interrupt <= SIGRTMAX) return "SIGRTMIN+" + std::to_string(interrupt - SIGRTMIN);
+  return "signal " + std::to_string(interrupt);
 }
 
 }  // namespace os

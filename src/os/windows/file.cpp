@@ -24,6 +24,15 @@ bool Describe(HANDLE handle, FileInfo& info) {
   info = FileInfo{};
   const DWORD type = ::GetFileType(handle);
   if (type == FILE_TYPE_DISK) {
+    // A disk or a partition (\\.\PhysicalDrive0, \\.\C:) tells its length;
+    // a file does not.
+    GET_LENGTH_INFORMATION length{};
+    DWORD got = 0;
+    if (::DeviceIoControl(handle, IOCTL_DISK_GET_LENGTH_INFO, nullptr, 0, &length, sizeof length, &got, nullptr)) {
+      info.kind = Kind::Disk;
+      info.size = static_cast<int64_t>(length.Length.QuadPart);
+      return true;
+    }
     BY_HANDLE_FILE_INFORMATION file{};
     if (!::GetFileInformationByHandle(handle, &file)) return false;
     info.kind = (file.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? Kind::Folder : Kind::Regular;
@@ -184,6 +193,7 @@ bool File::OpenForUpdate(const std::string& path, Error& error) {
     return false;
   }
   if (!Adopt(Value(handle), error)) return false;
+  if (info_.kind == Kind::Regular && faults::TakenForDisk()) info_.kind = Kind::Disk;
   // A program with the backup privilege may open a file with the
   // read-only attribute; such a file is read-only for us as well.
   if (info_.readOnly) {

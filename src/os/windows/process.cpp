@@ -1,6 +1,6 @@
 // What the process has on Windows: its standard streams, in binary and, on
 // a console, in UTF-8; and Ctrl+C, Ctrl+Break and the console's closing,
-// held as SIGINT, SIGTERM and SIGHUP are on Linux.
+// held as the signals that would end the process are on Linux.
 #include <fcntl.h>
 #include <io.h>
 
