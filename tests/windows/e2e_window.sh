@@ -55,20 +55,38 @@ APP_PID=$!
 E2E_PIDS+=("$APP_PID")
 main_window 60
 
-# The path field holds the target as given, in Windows' form: copied out
-# through the clipboard, which Wine shares with X.
-click_control 8 36 253 20
-press End shift+Home ctrl+c
-path_field() { [ "$(xclip -o -selection clipboard 2>/dev/null)" = "$TARGET" ]; }
-check "the path field shows $TARGET" wait_until 5 path_field
+# Each step waits for what it did to show before the next: a field's text
+# copied out through the clipboard, which Wine shares with X; the flag
+# list's popup by the program's visible windows. Keys sent while a popup
+# is still opening would go elsewhere.
+clipboard_is() { [ "$(xclip -o -selection clipboard 2>/dev/null)" = "$1" ]; }
+# field_holds LEFT TOP WIDTH HEIGHT TEXT: the field at that place holds TEXT.
+field_holds() {
+  click_control "$1" "$2" "$3" "$4"
+  press End shift+Home ctrl+c
+  wait_until 5 clipboard_is "$5"
+  local status=$?
+  press End
+  return "$status"
+}
+program_windows() { xdotool search --onlyvisible --class 'qmtedit' 2>/dev/null | wc -l; }
+popup_open() { [ "$(program_windows)" -gt "$WINDOWS_BEFORE" ]; }
+popup_closed() { [ "$(program_windows)" -eq "$WINDOWS_BEFORE" ]; }
+
+# The path field holds the target as given, in Windows' form.
+check "the path field shows $TARGET" field_holds 8 36 253 20 "$TARGET"
 
 # "まほうの鍵" (the third flag of page 0, at 0x42) from the flag list, "5c"
 # typed into the hexadecimal field after its "0", then "ここだけ変更".
+WINDOWS_BEFORE="$(program_windows)"
 click_control $((8 + 12)) $((88 + 20)) 129 20
+wait_until 10 popup_open || fail "the flag list did not open"
 press Down Down Return
+wait_until 10 popup_closed || fail "the flag list did not close"
 click_control $((168 + 44)) $((88 + 44)) 73 20
 press End
 type_text 5c
+check "the hexadecimal field holds 5c" field_holds $((168 + 44)) $((88 + 44)) 73 20 5c
 click_control 80 136 73 21
 expect 0x42 0x5c
 check "ここだけ変更 wrote 0x5c at 0x42 and nothing else" \
@@ -81,6 +99,7 @@ click_client 107 76
 click_control $((168 + 44)) $((88 + 16)) 73 20
 press End BackSpace
 type_text 1
+check "the decimal field holds 1" field_holds $((168 + 44)) $((88 + 16)) 73 20 1
 click_control 176 248 121 21
 expect 0x100 1 0x101 0 0x102 0 0x103 0 0x104 0
 check "このページだけ変更 wrote page 1's flags (1, then four zeros)" \
@@ -109,6 +128,7 @@ MISSING="$(windows_path "$E2E_WORK/missing.sav")"
 click_control 8 36 253 20
 press End shift+Home
 type_text "$MISSING"
+check "the path field holds $MISSING" field_holds 8 36 253 20 "$MISSING"
 click_control 80 136 73 21
 box="$(wait_window 'エラー' 10)" || fail "no error box for a missing target"
 screenshot "$box" "$E2E_WORK/error-box.png"
