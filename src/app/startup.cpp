@@ -29,7 +29,7 @@ bool CreateApplicationForms() {
   }
 }
 
-int WinMain() {
+int app::WinMain() {
   try {
     StartUpSteps();
     Application->Run();

@@ -14,6 +14,10 @@ void RegisterResources();
 // these steps (it has been reported).
 bool CreateApplicationForms();
 
+namespace app {
 // The whole program with the application object already made: forms, then
-// the message loop. Returns the exit status, always 0.
+// the message loop. Returns the exit status, always 0. In a namespace: GCC
+// for Windows takes a global function of this name for the program's entry
+// point, which would pass over main() and so over the application object.
 int WinMain();
+}  // namespace app

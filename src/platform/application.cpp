@@ -11,6 +11,7 @@
 #include "platform/classic_style.h"
 #include "platform/form.h"
 #include "platform/message_box.h"
+#include "platform/path_text.h"
 #include "text/exceptions.h"
 
 TApplication* Application = nullptr;
@@ -23,13 +24,17 @@ char* g_qtArgv[2] = {nullptr, nullptr};
 
 // Qt's own texts (the file dialog, the edit fields' context menus) in the
 // system's language, as every Qt program shows them; the program's own texts
-// are fixed and take no translation.
+// are fixed and take no translation. A shared Qt has its translations in
+// files beside it; the static one of the Windows build carries the Japanese
+// one inside the program (ToolkitTranslationsResource).
 void LoadToolkitTranslation() {
   static QPointer<QTranslator> translator;  // owned by the Qt application
   if (translator) return;
   translator = new QTranslator(QCoreApplication::instance());
   if (translator->load(QLocale::system(), QStringLiteral("qt"), QStringLiteral("_"),
-                       QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+                       QLibraryInfo::path(QLibraryInfo::TranslationsPath)) ||
+      translator->load(QLocale::system(), QStringLiteral("qtbase"), QStringLiteral("_"),
+                       QString::fromLatin1(ToolkitTranslationsResource)))
     QCoreApplication::installTranslator(translator);
 }
 
@@ -51,7 +56,13 @@ TApplication::TApplication(int argc, char** argv) {
   LoadToolkitTranslation();
   // The classic look the layout was drawn for: captions on group box frames.
   if (qEnvironmentVariableIsEmpty("QT_STYLE_OVERRIDE")) QApplication::setStyle(new ClassicStyle);
+#ifdef _WIN32
+  // The program file's name without ".exe"; the arguments are UTF-8 here.
+  title_ = QFileInfo(PathToText(args_[0])).fileName();
+  if (title_.endsWith(QLatin1String(".exe"), Qt::CaseInsensitive)) title_.chop(4);
+#else
   title_ = QFileInfo(QString::fromLocal8Bit(args_[0].c_str())).fileName();
+#endif
   if (g_mainIconXpm) icon_ = QIcon(QPixmap(g_mainIconXpm));
   Application = this;
 }

@@ -71,6 +71,10 @@ private:
 
 extern TApplication* Application;
 
+// Where a build with a static Qt keeps Qt's own translations inside the
+// program (qtbase_LANGUAGE.qm), as a Qt resource folder.
+inline constexpr char ToolkitTranslationsResource[] = ":/qt/translations";
+
 // The window that modal boxes and dialogs belong to, so that the window
 // manager keeps them over it: the main form once it is shown, else none
 // (a box at start-up comes before the main window).

@@ -1,5 +1,6 @@
 #include "platform/open_dialog.h"
 
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 
@@ -45,6 +46,7 @@ bool TOpenDialog::Execute() {
   const std::optional<QString> answer =
       OpenDialogSeam.Show({Title, Filter, FilterIndex, FileName, Options}, std::nullopt, [this] { return ShowReal(*this); });
   if (!answer) return false;
-  FileName = QFileInfo(*answer).absoluteFilePath();
+  // In the system's own form: C:\saves\x.sav on Windows.
+  FileName = QDir::toNativeSeparators(QFileInfo(*answer).absoluteFilePath());
   return true;
 }

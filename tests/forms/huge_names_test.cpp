@@ -12,6 +12,15 @@
 #include "memory_goal.h"
 #include "project/tables.h"
 
+// After the program's own headers, whose names Windows' would take as macros.
+#ifdef _WIN32
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#include <psapi.h>
+#endif
+
 namespace qmt_test {
 namespace {
 
@@ -118,9 +127,15 @@ TEST_F(HugeNamesTest, DocumentBoxShowsAtMostItsLimits) {
   }
 }
 
-// The peak of this process's memory so far (VmHWM), in KiB: its own, not
-// that of the process it was forked from.
+// The peak of this process's memory so far (VmHWM; on Windows the peak
+// working set), in KiB: its own, not that of the process it was started from.
 long PeakKiB() {
+#ifdef _WIN32
+  PROCESS_MEMORY_COUNTERS counters{};
+  counters.cb = sizeof counters;
+  if (!::K32GetProcessMemoryInfo(::GetCurrentProcess(), &counters, sizeof counters)) return -1;
+  return static_cast<long>(counters.PeakWorkingSetSize / 1024);
+#else
   std::FILE* f = std::fopen("/proc/self/status", "r");
   if (!f) return -1;
   char line[256];
@@ -129,6 +144,7 @@ long PeakKiB() {
     if (std::sscanf(line, "VmHWM: %ld kB", &kib) == 1) break;
   std::fclose(f);
   return kib;
+#endif
 }
 
 // Starts the program with the project named in QMT_HUGE_PROJECT and shows it
@@ -141,6 +157,7 @@ TEST_F(HugeNamesTest, DISABLED_ShowProjectNamedInEnvironment) {
   ASSERT_NE(path, nullptr);
   ASSERT_NE(limit, nullptr);
   const long before = PeakKiB();
+  ASSERT_GE(before, 0) << "this system tells no peak memory";
   Start({path});
   Form1->repaint();
   ChooseFlag(0);

@@ -1,7 +1,5 @@
 // The main window as a user meets it: start-up with arguments, choosing
 // tabs and flags, opening projects through Ctrl+O, failed loads, closing.
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <QAction>
 #include <QMenuBar>
@@ -178,6 +176,9 @@ TEST_F(MainWindowTest, CtrlOOpensProjectThroughDialog) {
 }
 
 TEST_F(MainWindowTest, ProjectPathThatIsNotUtf8LoadsThroughDialogByteForByte) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows' names are Unicode: bytes that are not UTF-8 name no file there";
+#endif
   Start();
   const std::string project = dir.Write("p\xe9\xff.qmt", ThreePages);
   OpenDialogSeam.QueueAnswer(PathToText(project));

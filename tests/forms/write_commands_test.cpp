@@ -10,6 +10,7 @@
 #include "patcher/patcher.h"
 #include "platform/path_text.h"
 #include "project/tables.h"
+#include "text/utf8.h"
 
 namespace qmt_test {
 namespace {
@@ -124,6 +125,10 @@ INSTANTIATE_TEST_SUITE_P(, UnopenableTarget, ::testing::ValuesIn(BadPaths),
                          [](const auto& info) { return info.param.name; });
 
 TEST_F(WriteCommandsTest, FailedWriteIsReported) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows has no device whose writes fail, as /dev/full; all_or_nothing_test fails "
+                  "every write of the window's commands through the file layer instead";
+#endif
   Start({dir.Write("p.qmt", Project), "/dev/full"});
   MessageBoxSeam.QueueAnswer(IDOK);
   Click(Form1->Button5);
@@ -188,6 +193,9 @@ class TargetPathBytes : public WriteCommandsTest, public ::testing::WithParamInt
 
 TEST_P(TargetPathBytes, WriteGoesToThatFileAndCreatesNothing) {
   const PathBytesCase& c = GetParam();
+#ifdef _WIN32
+  if (!IsValidUtf8(c.fileName)) GTEST_SKIP() << "Windows' names are Unicode: bytes that are not UTF-8 name no file there";
+#endif
   const std::string project = dir.Write("p.qmt", Project);
   target = dir.Write(c.fileName, Original);
   if (c.throughDialog) {
@@ -201,7 +209,7 @@ TEST_P(TargetPathBytes, WriteGoesToThatFileAndCreatesNothing) {
   EXPECT_TRUE(TakeBoxes().empty());
   EXPECT_EQ(Target(), std::string("AB\0DE\0GH\0\0", 10));
   std::set<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(dir.Path())) names.insert(entry.path().filename());
+  for (const auto& entry : std::filesystem::directory_iterator(dir.Path())) names.insert(NameOf(entry.path()));
   EXPECT_EQ(names, (std::set<std::string>{c.fileName, "p.qmt"}));
 }
 
@@ -225,6 +233,9 @@ TEST_F(WriteCommandsTest, TargetPathUsedAsTyped) {
   Click(Form1->Button3);
   EXPECT_EQ(Target(), std::string("ABZDEFGH"));
 
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows drops blanks at the end of a name: \"target.sav \" is target.sav there";
+#endif
   // A blank after the name is part of the path: no such file.
   QTest::keyClicks(Form1->Edit4, " ");
   MessageBoxSeam.QueueAnswer(IDOK);

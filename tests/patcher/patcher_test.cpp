@@ -2,24 +2,39 @@
 // byte for byte afterwards.
 #include "patcher/patcher.h"
 
+#include <sys/stat.h>
+#ifdef _WIN32
+#include <io.h>
+#else
 #include <dirent.h>
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
 
+#ifndef _WIN32
 #include "child_process.h"
+#endif
 #include "fake_window.h"
 #include "files.h"
 #include "project/tables.h"
 #include "scratch_folder.h"
+
+// After the program's own headers, whose names Windows' would take as macros.
+#ifdef _WIN32
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#endif
 
 namespace {
 
@@ -59,24 +74,30 @@ void AddPage(const std::vector<FlagSpec>& flags) {
 }
 
 bool Exists(const std::string& path) {
-  struct stat st {};
-  return lstat(path.c_str(), &st) == 0;
+  std::error_code ec;
+  return std::filesystem::exists(std::filesystem::symlink_status(FsPath(path), ec));
 }
 
+// The process's open files (on Windows: its handles of every kind).
 int OpenDescriptorCount() {
+#ifdef _WIN32
+  DWORD handles = 0;
+  return ::GetProcessHandleCount(::GetCurrentProcess(), &handles) ? static_cast<int>(handles) : -1;
+#else
   int count = 0;
   if (DIR* dir = opendir("/proc/self/fd")) {
     while (readdir(dir) != nullptr) ++count;
     closedir(dir);
   }
   return count;
+#endif
 }
 
 // A fresh folder with a 16-byte target file of distinct bytes 0x80..0x8F.
 class PatcherTest : public testing::Test {
 protected:
   void SetUp() override {
-    target_ = dir_ + "/save.dat";
+    target_ = scratch_ / "save.dat";
     for (int i = 0; i < 16; ++i) original_.push_back(static_cast<char>(0x80 + i));
     WriteFile(target_, original_);
     window_.path = target_;
@@ -94,7 +115,11 @@ protected:
   std::string Expected(const Writes& changes) const { return Patched(original_, changes); }
 
   // In /tmp, which every user can reach: some checks run as nobody.
+#ifdef _WIN32
+  ScratchFolder scratch_{"qmt-patcher"};
+#else
   ScratchFolder scratch_{"qmt-patcher", "/tmp"};
+#endif
   const std::string dir_ = scratch_.Path();
   std::string target_;
   std::string original_;
@@ -121,7 +146,7 @@ TEST_F(PatcherTest, WithoutProjectEveryCommandLeavesTheFileAlone) {
 
 TEST_F(PatcherTest, UnopenablePathsShowTheOpenMessageAndCreateNothing) {
   const std::string folder = dir_ + "/folder";
-  ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+  ASSERT_TRUE(std::filesystem::create_directory(FsPath(folder)));
   const std::string missing = dir_ + "/missing.dat";
   const std::string paths[] = {
       "",
@@ -251,6 +276,10 @@ TEST_F(PatcherTest, OffsetsPastTheEndGrowTheFile) {
 }
 
 TEST_F(PatcherTest, FailedFlushOnCloseIsReported) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows has no device whose writes fail, as /dev/full; all_or_nothing_test fails "
+                  "every write of the commands through the file layer instead";
+#endif
   AddPage({{0, 1}, {1, 2}});
   window_.page = 0;
   window_.flag = 1;
@@ -313,6 +342,7 @@ TEST_F(PatcherTest, DialogChoosesTheTargetPath) {
   EXPECT_TRUE(window_.errors.empty());
 }
 
+#ifndef _WIN32
 // In the child: every command on `path` shows the open message only.
 int CommandsRefuse(FakeWindow& window, const std::string& path) {
   window.path = path;
@@ -340,6 +370,7 @@ int NobodyChecks(const std::string& dir) {
   if (!window.errors.empty()) return 4;
   return 0;
 }
+#endif
 
 TEST_F(PatcherTest, FilesWithoutWritePermissionAreRefused) {
   AddPage({{0, 0x42}});
@@ -358,6 +389,10 @@ TEST_F(PatcherTest, FilesWithoutWritePermissionAreRefused) {
   }
   EXPECT_EQ(ReadFile(readonly), original_);
 
+#ifdef _WIN32
+  GTEST_SKIP() << "the cases for another user need a switch to nobody, which Windows has not: "
+                  "its users' rights are access control lists";
+#else
   if (geteuid() != 0) GTEST_SKIP() << "the cases for another user need root";
 
   const std::string roots = dir_ + "/roots.dat";
@@ -374,6 +409,7 @@ TEST_F(PatcherTest, FilesWithoutWritePermissionAreRefused) {
   EXPECT_EQ(ReadFile(roots), original_);
   EXPECT_EQ(ReadFile(readonly), original_);
   EXPECT_EQ(ReadFile(shared), Expected({{0, 0x42}}));
+#endif
 }
 
 }  // namespace

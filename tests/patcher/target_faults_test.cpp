@@ -2,6 +2,16 @@
 // a window of the test's own: after each command the folder is compared
 // with what it held before, so that nothing but the declared bytes changes,
 // nothing appears or vanishes, and every failure is reported.
+#include <gtest/gtest.h>
+
+#ifdef _WIN32
+// Each fault here needs what Windows has not: a tmpfs to fill, a file size
+// limit, signals sent during a write, another user to switch to.
+// all_or_nothing_test fails every call of the window's writes there instead.
+TEST(TargetFaultsTest, NotOnWindows) {
+  GTEST_SKIP() << "needs a tmpfs, file size limits, signals and a switch to another user, which Windows has not";
+}
+#else
 #include <signal.h>
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -324,3 +334,4 @@ TEST(TargetGrowth, FullFilesystemFailsOnlyWhereRoomIsNeeded) {
 }
 
 }  // namespace
+#endif  // _WIN32

@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -70,7 +71,7 @@ TEST_F(DialogsTest, FileTypesShowTheirNamesAndStarDotStarListsEveryFile) {
   const QStringList expected[] = {{"p.qmt", "Q.QMT"}, everyFile, everyFile};
   QStringList typeNames;
   WhenShown<QFileDialog>([&](QFileDialog* d) {
-    EXPECT_EQ(d->directory().absolutePath(), folder);
+    EXPECT_EQ(QDir::toNativeSeparators(d->directory().absolutePath()), folder);
     auto* types = d->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
     ASSERT_NE(types, nullptr);
     for (int i = 0; i < types->count(); ++i) typeNames << types->itemText(i);
@@ -90,7 +91,8 @@ TEST_F(DialogsTest, FileTypesShowTheirNamesAndStarDotStarListsEveryFile) {
   });
   Click(Form1->Button6);
   EXPECT_EQ(typeNames, (QStringList{"ﾌﾟﾛｼﾞｪｸﾄﾌｧｲﾙ(*.QMT)", "ｾｰﾌﾞﾃﾞｰﾀﾌｧｲﾙ(*.*)", "全ﾌｧｲﾙ(*.*)"}));
-  EXPECT_EQ(Form1->Edit4->Text(), folder + "/SAVEDATA");
+  // In the system's own form (C:\...\SAVEDATA on Windows).
+  EXPECT_EQ(Form1->Edit4->Text(), folder + QDir::separator() + "SAVEDATA");
   EXPECT_EQ(Form1->OpenDialog1->FilterIndex, 3) << "the type last chosen is remembered";
 }
 

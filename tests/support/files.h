@@ -29,6 +29,26 @@ inline void WriteFile(const std::filesystem::path& path, std::string_view bytes)
   EXPECT_TRUE(out.good()) << "cannot write " << path.string();
 }
 
+// A path as the programs take it, UTF-8 on Windows, for the standard
+// library, which would read a std::string in the ANSI code page there.
+inline std::filesystem::path FsPath(std::string_view path) {
+#ifdef _WIN32
+  return std::filesystem::path(std::u8string(path.begin(), path.end()));
+#else
+  return std::filesystem::path(path);
+#endif
+}
+inline std::string ReadFile(const std::string& path) { return ReadFile(FsPath(path)); }
+inline std::string ReadFile(const char* path) { return ReadFile(FsPath(path)); }
+inline void WriteFile(const std::string& path, std::string_view bytes) { WriteFile(FsPath(path), bytes); }
+inline void WriteFile(const char* path, std::string_view bytes) { WriteFile(FsPath(path), bytes); }
+
+// The name of a folder's entry as the programs see it (UTF-8 on Windows).
+inline std::string NameOf(const std::filesystem::path& path) {
+  const std::u8string name = path.filename().u8string();
+  return std::string(name.begin(), name.end());
+}
+
 // Bytes written: offset and byte, in the order they are written.
 using Writes = std::vector<std::pair<int64_t, unsigned char>>;
 

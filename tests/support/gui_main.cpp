@@ -9,6 +9,11 @@
 #include "app/startup.h"
 #include "gui_support.h"
 
+#ifdef QMT_STATIC_QT
+#include <QtPlugin>
+Q_IMPORT_PLUGIN(QOffscreenIntegrationPlugin)
+#endif
+
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
   qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -1,7 +1,12 @@
 #include "gui_support.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#include <process.h>
+#else
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <QAbstractItemView>
 #include <QPointer>
@@ -175,6 +180,27 @@ ChildRun RunCaseInChild(const std::string& filter, const std::vector<std::pair<s
     return {};
   }
   std::fflush(nullptr);
+#ifdef _WIN32
+  // This program again, waited for, with the variables set in this process
+  // for the child to inherit and then put back.
+  const auto wide = [](const std::string& s) { return QString::fromStdString(s).toStdWString(); };
+  std::vector<std::pair<std::wstring, std::optional<std::wstring>>> before;
+  for (const auto& [name, value] : env) {
+    const std::wstring n = wide(name);
+    const wchar_t* old = _wgetenv(n.c_str());
+    before.emplace_back(n, old ? std::optional<std::wstring>(old) : std::nullopt);
+    _wputenv((n + L"=" + wide(value)).c_str());  // "NAME=" removes it
+  }
+  wchar_t self[MAX_PATH * 4];
+  const DWORD length = ::GetModuleFileNameW(nullptr, self, sizeof self / sizeof self[0]);
+  const std::wstring arg = L"\"--gtest_filter=" + wide(filter) + L"\"";
+  const wchar_t* childArgv[] = {L"child", arg.c_str(), L"--gtest_also_run_disabled_tests", nullptr};
+  const intptr_t status = length ? _wspawnv(_P_WAIT, self, childArgv) : -1;
+  for (const auto& [name, value] : before) _wputenv((name + L"=" + value.value_or(L"")).c_str());
+  ChildRun run;
+  if (status >= 0) run.status = static_cast<int>(status);
+  return run;
+#else
   const pid_t pid = fork();
   if (pid == 0) {
     for (const auto& [name, value] : env) {
@@ -193,6 +219,7 @@ ChildRun RunCaseInChild(const std::string& filter, const std::vector<std::pair<s
   if (waitpid(pid, &status, 0) != pid) return run;
   if (WIFEXITED(status)) run.status = WEXITSTATUS(status);
   return run;
+#endif
 }
 
 void ExpectErrorBox(const ShownMessageBox& box, const QString& text) {

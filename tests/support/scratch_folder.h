@@ -40,8 +40,15 @@ public:
   ScratchFolder& operator=(const ScratchFolder&) = delete;
 
   const std::string& Path() const { return path_; }
-  // The path of `name` in the folder ("" gives the folder with a slash).
-  std::string operator/(std::string_view name) const { return path_ + "/" + std::string(name); }
+  // The path of `name` in the folder ("" gives the folder with a
+  // separator), in the system's form: a backslash on Windows.
+  std::string operator/(std::string_view name) const {
+#ifdef _WIN32
+    return path_ + "\\" + std::string(name);
+#else
+    return path_ + "/" + std::string(name);
+#endif
+  }
 
   // Writes `bytes` as the file `name` in the folder; returns its path.
   std::string Write(std::string_view name, std::string_view bytes) const {

@@ -54,3 +54,14 @@ function(qmt_add_windows_cli_tests)
   qmt_wine_test(windows.cli_test COMMAND ${QMT_HOST_CLI_TEST} "--gtest_filter=*CliProcessTest*:*CliWindowsTest*"
     ENVIRONMENT "QMT_WINDOWS_QMT=$<TARGET_FILE:qmt>;QMT_WINDOWS_SPAWN=$<TARGET_FILE:wine_spawn>")
 endfunction()
+
+# qmtedit.exe in an X server of its own, driven by clicks and keys as the
+# Linux end-to-end tests drive qmtedit (e2e_window.sh), in a Wine prefix of
+# its own with a display.
+function(qmt_add_windows_e2e)
+  set(work ${PROJECT_BINARY_DIR}/tests/windows/work/e2e_window)
+  add_test(NAME windows.e2e_window COMMAND bash ${QMT_WINDOWS_TESTS_DIR}/e2e_window.sh)
+  set_tests_properties(windows.e2e_window PROPERTIES
+    ENVIRONMENT "QMTEDIT=$<TARGET_FILE:qmtedit>;E2E_SOURCE_DIR=${PROJECT_SOURCE_DIR};E2E_WORK=${work};E2E_TIMEOUT=240;WINE_E2E_PREFIX=${PROJECT_BINARY_DIR}/wine-e2e"
+    TIMEOUT 260 LABELS "windows;e2e")
+endfunction()

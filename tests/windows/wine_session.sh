@@ -18,10 +18,24 @@ start)
   # started again.
   for try in 1 2 3; do
     wine wineboot --init >>"$log" 2>&1 </dev/null
-    [ -f "$WINEPREFIX/drive_c/windows/system32/kernel32.dll" ] && exit 0
+    [ -f "$WINEPREFIX/drive_c/windows/system32/kernel32.dll" ] && break
   done
-  echo "wine_session.sh: no Wine prefix in $WINEPREFIX (see $log)" >&2
-  exit 1
+  if [ ! -f "$WINEPREFIX/drive_c/windows/system32/kernel32.dll" ]; then
+    echo "wine_session.sh: no Wine prefix in $WINEPREFIX (see $log)" >&2
+    exit 1
+  fi
+  # Wine passes no variable whose name begins with QT_ on to a Windows
+  # program: Qt's platform for the window tests (and any program they
+  # start) comes from the prefix's own environment in the registry.
+  # On Windows the offscreen platform takes its fonts with FreeType from
+  # one folder: the system's.
+  wine reg add 'HKCU\Environment' /v QT_QPA_PLATFORM /d offscreen /f >>"$log" 2>&1 </dev/null
+  wine reg add 'HKCU\Environment' /v QT_QPA_FONTDIR /d 'C:\windows\Fonts' /f >>"$log" 2>&1 </dev/null
+  # The window font's metric twin in the prefix's font folder, as a Windows
+  # without "ＭＳ Ｐゴシック" would need it installed.
+  cp /usr/share/fonts/opentype/ipafont-gothic/ipagp.ttf /usr/share/fonts/opentype/ipafont-gothic/ipag.ttf \
+    "$WINEPREFIX/drive_c/windows/Fonts/"
+  exit 0
   ;;
 stop)
   wineserver -k >>"$log" 2>&1 </dev/null || true

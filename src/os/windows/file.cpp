@@ -242,6 +242,11 @@ void File::OpenStandardInput() {
 
 bool File::ReadAt(int64_t offset, void* buffer, size_t size, size_t& got, Error& error) const {
   got = 0;
+  // As pread: an offset of -1 would read from the handle's own position.
+  if (offset < 0) {
+    error = ErrorFor(EINVAL);
+    return false;
+  }
   DWORD n = 0;
   OVERLAPPED at = At(offset);
   while (!Sys(Call::Read, [&] {
@@ -269,6 +274,12 @@ bool File::Read(void* buffer, size_t size, size_t& got, Error& error) {
 }
 
 bool File::WriteAt(int64_t offset, const void* data, size_t size, Error& error) {
+  // As pwrite: Windows takes the offset -1 for the end of the file and
+  // would append there.
+  if (offset < 0) {
+    error = ErrorFor(EINVAL);
+    return false;
+  }
   GapsAsHoles(Handle(handle_), info_, offset);
   Writing(Handle(handle_), info_.id);
   const int64_t start = offset;
