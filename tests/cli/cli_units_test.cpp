@@ -143,6 +143,26 @@ TEST(ShownTextTest, ControlCharactersBecomeVisible) {
   }
 }
 
+// Plain runs are passed over several bytes at a time: a control character
+// is found at every place of such a step, also one that a step boundary
+// cuts in two, and the bytes near the ones looked for are left alone.
+TEST(ShownTextTest, ControlCharactersAreFoundAtEveryPlace) {
+  const std::pair<std::string, std::string> controls[] = {
+      {"\x01", "\\x01"}, {"\x1f", "\\x1F"}, {"\x7f", "\\x7F"}, {"\xC2\x9B", "\\x9B"}, {"\xC2\x80", "\\x80"},
+      {"\t", "\t"},       {" ", " "},           {"\x7e\x80", "\x7e\x80"}, {"\xC2\xA0", "\xC2\xA0"}, {"\xC3\x9B", "\xC3\x9B"},
+  };
+  for (const auto& [control, shown] : controls) {
+    for (size_t before = 0; before < 18; ++before) {
+      const std::string text = std::string(before, 'a') + control + std::string(20, '\xE3');
+      const std::string expected = std::string(before, 'a') + shown + std::string(20, '\xE3');
+      EXPECT_EQ(ShownPath(text), expected) << before << " bytes before " << shown;
+      MemoryStream out;
+      PrintShown(out.File(), text);
+      EXPECT_EQ(out.Text(), expected) << before << " bytes before " << shown;
+    }
+  }
+}
+
 TEST(ShownTextTest, NamesInMessagesAreCutShort) {
   EXPECT_EQ(ShownName("\xB1\xB2\x1b"), "ｱｲ\\x1B");
   const std::string longName = std::string(200, 'x') + "\x1b";
