@@ -396,6 +396,20 @@ TEST(WritePlanTest, WritesInDeclarationOrderWithZeroForFlagsWithoutValue) {
   }
 }
 
+// A request whose flag is resolved already (a values file's line) is planned
+// from that flag; its reference is not looked up a second time.
+TEST(WritePlanTest, PlansAResolvedRequestFromItsFlag) {
+  const ProjectView p = RefProject();
+  std::vector<SetRequest> sets = Sets({"Items/Key found=7", "0:0=1"});
+  sets[0].flag = FlagRef{2, 0};
+  sets[1].ref = "no such flag";
+  sets[1].flag = FlagRef{0, 0};
+  WritePlan plan;
+  std::string error;
+  ASSERT_TRUE(PlanWrites(p, sets, {}, false, plan, error)) << error;
+  EXPECT_EQ(PlanText(plan), "0:0@2=1 2:0@3=7");
+}
+
 TEST(WritePlanTest, RefusesWhatWouldNotBeWrittenAsAsked) {
   const ProjectView p = RefProject();
   struct Case {
