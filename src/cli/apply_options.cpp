@@ -70,9 +70,13 @@ Subcommand AddApplyCommand(CLI::App& app) {
           ->type_name("FILE");
   const CLI::Option* pageOption =
       apply->add_option("-p,--page", a->page,
-                        "Write every flag of this page (number, name, or @N for the number N only)")
+                        "Write every flag of this page (number, name, or @N for the number N only); a "
+                        "flag given no value is written as 0; to keep what the target holds, start "
+                        "from what 'qmt read PROJECT TARGET --values' prints, given with --values")
           ->type_name("PAGE");
-  apply->add_flag("-a,--all", ao.all, "Write every flag of every page");
+  apply->add_flag("-a,--all", ao.all,
+                 "Write every flag of every page; a flag given no value is written as 0 (see "
+                 "--page)");
   apply->add_flag("-n,--dry-run", ao.dryRun, "Print each write as \"offset old -> new\"; change nothing");
   const CLI::Option* backupOption =
       apply->add_flag("--backup{}", a->backupWords,

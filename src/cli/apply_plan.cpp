@@ -74,7 +74,9 @@ bool PlanWrites(const ProjectView& project, const std::vector<SetRequest>& sets,
   GivenValues given;
   for (const SetRequest& request : sets) {
     FlagRef ref;
-    if (!ResolveFlagRef(project, request.ref, ref, error)) {
+    if (request.flag) {
+      ref = *request.flag;
+    } else if (!ResolveFlagRef(project, request.ref, ref, error)) {
       error = SetText(request) + ": " + error;
       return false;
     }

@@ -18,6 +18,9 @@ struct SetRequest {
   // Where it came from, for messages: empty for a --set, else "FILE:LINE"
   // of a values file.
   std::string source;
+  // The flag `ref` names, once resolved: a values file's lines are resolved
+  // as they are read, a --set's reference by PlanWrites.
+  std::optional<FlagRef> flag;
 };
 
 // Takes `request.argument` apart at its last '=' (names may hold '=',
@@ -73,7 +76,8 @@ struct WritePlan {
   std::vector<PlannedWrite> writes;
 };
 
-// Resolves the references and the page and lists the writes. False with a
+// Resolves the references not resolved yet and the page, and lists the
+// writes. False with a
 // one-line `error` for an unknown or ambiguous flag or page, one flag given
 // two different values, a --set outside --page, or nothing to write at all.
 bool PlanWrites(const ProjectView& project, const std::vector<SetRequest>& sets,

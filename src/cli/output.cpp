@@ -8,22 +8,53 @@ namespace {
 
 void Put(std::FILE* out, std::string_view text) { std::fwrite(text.data(), 1, text.size(), out); }
 
-void PutText(std::FILE* out, std::string_view bytes) {
-  DecodeInPieces(bytes, [&](std::string_view piece) { PrintShown(out, piece); });
-}
+// Text gathered and written about 64 KiB at a time: a document line written
+// as its five parts and each run between control characters, each through
+// stdio's locking fwrite, put 12 % of qmt show's samples in fwrite. Memory
+// stays bounded however long a text is: it is decoded and shown a piece at
+// a time.
+class TextOut {
+public:
+  explicit TextOut(std::FILE* out) : out_(out) {}
+  ~TextOut() { Flush(); }
+  TextOut(const TextOut&) = delete;
+  TextOut& operator=(const TextOut&) = delete;
+
+  void Put(std::string_view text) {
+    buffer_ += text;
+    if (buffer_.size() >= PieceBytes) Flush();
+  }
+  // Project-file bytes, decoded, control characters made visible.
+  void Text(std::string_view bytes) {
+    DecodeInPieces(bytes, [&](std::string_view piece) {
+      AppendShown(buffer_, piece);
+      if (buffer_.size() >= PieceBytes) Flush();
+    });
+  }
+  bool Failed() const { return std::ferror(out_) != 0; }
+
+private:
+  static constexpr size_t PieceBytes = size_t{64} << 10;
+  void Flush() {
+    std::fwrite(buffer_.data(), 1, buffer_.size(), out_);
+    buffer_.clear();
+  }
+  std::FILE* out_;
+  std::string buffer_;
+};
 
 // "label: text", or "label:" alone for an empty text.
-void Labelled(std::FILE* out, const std::string& label, std::string_view bytes) {
-  Put(out, label);
-  Put(out, bytes.empty() ? ":" : ": ");
-  PutText(out, bytes);
-  Put(out, "\n");
+void Labelled(TextOut& out, std::string_view label, std::string_view bytes) {
+  out.Put(label);
+  out.Put(bytes.empty() ? ":" : ": ");
+  out.Text(bytes);
+  out.Put("\n");
 }
 
-void FlagLine(std::FILE* out, size_t page, size_t flag, const FlagView& fv, const std::string& extra) {
-  Put(out, "  " + std::to_string(page) + ":" + std::to_string(flag) + " offset " + DecHex(fv.offset) + extra + ": ");
-  PutText(out, fv.name);
-  Put(out, "\n");
+void FlagLine(TextOut& out, size_t page, size_t flag, const FlagView& fv, const std::string& extra) {
+  out.Put("  " + std::to_string(page) + ":" + std::to_string(flag) + " offset " + DecHex(fv.offset) + extra + ": ");
+  out.Text(fv.name);
+  out.Put("\n");
 }
 
 std::string ValueText(const std::optional<int>& v) {
@@ -45,17 +76,18 @@ std::string DecHex(int64_t value) {
   return buf;
 }
 
-void PrintShowText(std::FILE* out, const ProjectView& project) {
+void PrintShowText(std::FILE* file, const ProjectView& project) {
+  TextOut out(file);
   Labelled(out, "title", project.title);
   Labelled(out, "credit", project.credit);
-  for (size_t p = 0; p < project.pages.size() && !std::ferror(out); ++p) {
+  for (size_t p = 0; p < project.pages.size() && !out.Failed(); ++p) {
     const PageView& pv = project.pages[p];
     Labelled(out, "page " + std::to_string(p), pv.name);
     for (size_t f = 0; f < pv.flags.size(); ++f) {
       FlagLine(out, p, f, pv.flags[f], "");
     }
     const int lines = pv.doc ? pv.doc->Count() : 0;
-    for (int i = 0; i < lines && !std::ferror(out); ++i) {
+    for (int i = 0; i < lines && !out.Failed(); ++i) {
       Labelled(out, "  doc", pv.doc->Line(i));
     }
   }
@@ -88,8 +120,9 @@ void PrintShowJson(std::FILE* out, const ProjectView& project) {
   Put(out, "\n");
 }
 
-void PrintReadText(std::FILE* out, const ProjectView& project, const TargetBytes& bytes) {
-  Put(out, "size: " + std::to_string(bytes.size) + "\n");
+void PrintReadText(std::FILE* file, const ProjectView& project, const TargetBytes& bytes) {
+  TextOut out(file);
+  out.Put("size: " + std::to_string(bytes.size) + "\n");
   for (size_t p = 0; p < project.pages.size(); ++p) {
     const PageView& pv = project.pages[p];
     Labelled(out, "page " + std::to_string(p), pv.name);

@@ -76,8 +76,12 @@ bool ReadValueLines(os::File& file, const std::string& label, const ProjectView&
     request.source = shownLabel + ":" + std::to_string(number);
     FlagRef ref;
     std::string message;
-    if (!ParseSetArgument(request, message) || !ResolveFlagRef(project, request.ref, ref, message) ||
-        !given.Give(ref, std::move(request), message)) {
+    if (!ParseSetArgument(request, message) || !ResolveFlagRef(project, request.ref, ref, message)) {
+      error = {number, true, "", message};
+      return false;
+    }
+    request.flag = ref;
+    if (!given.Give(ref, std::move(request), message)) {
       error = {number, true, "", message};
       return false;
     }

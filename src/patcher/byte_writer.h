@@ -1,9 +1,10 @@
 #pragma once
 // The one writer of target files, for the window's write commands and for
-// qmt alike: a plan of single bytes in declaration order, checked before
-// the first write, then written one at a time, each straight to the file so
-// that its outcome is known at once. Where the bytes were read before,
-// writes that were made can be undone.
+// qmt: a plan of single bytes in declaration order, written one at a time,
+// each straight to the file so that its outcome is known at once. The
+// window checks the plan with Check before the first write; qmt apply
+// makes its own checks first, and reads the bytes before (ReadBefore), so
+// that the writes made can be undone.
 #include <cstdint>
 #include <optional>
 #include <vector>

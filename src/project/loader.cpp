@@ -12,6 +12,7 @@ namespace {
 LoaderWindow* Window = nullptr;
 LoadObserver* Observer = nullptr;  // only while a load runs
 int StopLine = 0;
+LoadStopTexts StopTexts;
 
 // The document sections of the load in progress, per page: the lines of
 // ProjectLines that each spans. They go into PageDocs once the walk is done.
@@ -127,8 +128,11 @@ std::string LoadErrorMessage(int code) {
 
 int LoadStopLine() { return StopLine; }
 
+const LoadStopTexts& LoadStopText() { return StopTexts; }
+
 int LoadProject(LoadObserver* observer) {
   StopLine = 0;
+  StopTexts = {};
   int result;
   {
     ObserverScope watched(observer);
@@ -176,6 +180,10 @@ int ParseProject() {
       int result = ParseTabSection(cursor, count);
       if (result < 0) {
         StopLine = std::min(cursor + 1, count);
+        if (cursor < count) {
+          StopTexts.line = ProjectLines->Line(cursor).substr(0, LoadStopTextBytes);
+          StopTexts.before = ProjectLines->Line(cursor - 1).substr(0, LoadStopTextBytes);
+        }
         return result;
       }
       page = result;

@@ -73,7 +73,20 @@ int LoadProject(LoadObserver* observer = nullptr);
 // - 0 before any load and when the file could not be opened or read.
 int LoadStopLine();
 
-// The steps of a load; exposed for tests.
+// The line the last failed load stopped on and the line before it, as the
+// file has them (each cut after LoadStopTextBytes), for messages that quote
+// them: the bad offset line and the flag name before it, or the name line
+// of the 17th page or flag. Both empty before any load, after a success and
+// when the lines ran out (ErrEndOfFile).
+constexpr size_t LoadStopTextBytes = 1024;
+struct LoadStopTexts {
+  std::string line;
+  std::string before;
+};
+const LoadStopTexts& LoadStopText();
+
+// The steps of a load, each one of the format's rules; LoadProject runs
+// them.
 int ParseProject();
 int ParseTabSection(int& cursor, int count);
 void ParseDocSection(int& cursor, int count, int page);

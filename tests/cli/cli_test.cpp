@@ -60,8 +60,15 @@ const std::string SeventeenFlags =
 const std::string BadOffsetMessage =
     "ﾌﾟﾛｼﾞｪｸﾄﾌｧｲﾙの文法に異常があります。 ｵﾌｾｯﾄが整数ではありません。";
 const std::string EndOfFileMessage = "ﾌﾟﾛｼﾞｪｸﾄﾌｧｲﾙの終端に達しました。";
-// Load errors as qmt prints them: the window's message after the words.
-const std::string BadOffset = "error: the offset is not a whole number from 0 to 2147483647 (" + BadOffsetMessage + ")";
+// Load errors as qmt prints them: the words, quoting the line, then the
+// likely cause where one shows, then the window's message.
+std::string BadOffset(const std::string& quoted, const std::string& cause = "") {
+  return "error: the offset " + quoted + " is not a whole number from 0 to 2147483647" + cause + " (" +
+         BadOffsetMessage + ")";
+}
+const std::string CommentCause =
+    " was read as a flag name: inside a page section every line is a flag name or an offset up to a line "
+    "beginning with \"#\", and \";\" starts a comment only outside page sections";
 const std::string EndOfFile = "error: the file ends inside a page section (" + EndOfFileMessage + ")";
 
 const std::string ExampleShow =
@@ -131,27 +138,49 @@ const CliCase ProcessCases[] = {
      .files = {{"e.qmt", ""}, {"a.qmt", Example}}, .status = 1},
     {.name = "CheckQuietShowsErrors", .args = {"check", "--quiet", "e.qmt", "b.qmt"},
      .files = {{"e.qmt", "#tab\n#tab\nF\n1\n"}, {"b.qmt", "#tab\nP\nF\n$\n#end\n"}}, .status = 1,
-     .err = "e.qmt:4: " + EndOfFile + "\nb.qmt:4: " + BadOffset + "\n"},
+     .err = "e.qmt:4: " + EndOfFile + "\nb.qmt:4: " + BadOffset("\"$\"") + "\n"},
     {.name = "CheckReportsEachFailingFile",
      .args = {"check", "eof.qmt", "good.qmt", "missing.qmt", "offset.qmt"},
      .files = {{"eof.qmt", "#tab\nP\nF\n1\n"}, {"good.qmt", Example},
                {"offset.qmt", "#title\nT\n#tab\nP\nF\n12x\n#end\n"}},
      .status = 1,
      .err = "eof.qmt:4: " + EndOfFile + "\n" + "qmt: cannot open 'missing.qmt': No such file or directory\n" +
-            "offset.qmt:6: " + BadOffset + "\n"},
+            "offset.qmt:6: " + BadOffset("\"12x\"") + "\n"},
     {.name = "CheckNegativeOffset", .args = {"check", "n.qmt"},
      .files = {{"n.qmt", "#tab\nP\nA\n1\nB\n-1\n#end\n"}}, .status = 1,
-     .err = "n.qmt:6: " + BadOffset + "\n"},
+     .err = "n.qmt:6: " + BadOffset("\"-1\"") + "\n"},
     {.name = "CheckEmptyLineBeforeOffset", .args = {"check", "n.qmt"},
      .files = {{"n.qmt", "#tab\nP\nA\n\n1\n#end\n"}}, .status = 1,
-     .err = "n.qmt:4: " + BadOffset + "\n"},
+     .err = "n.qmt:4: " +
+            BadOffset("\"\"", ": the line is empty; a flag's offset stands on the line right after its name") + "\n"},
+    // The text that could not be read is quoted, its blanks told apart, and
+    // the likely cause named where one shows.
+    {.name = "CheckOffsetWithTrailingBlank", .args = {"check", "n.qmt"},
+     .files = {{"n.qmt", "#tab\nP\nF\n0x309 \n#end\n"}}, .status = 1,
+     .err = "n.qmt:4: " + BadOffset("\"0x309 \"", ": it ends with a blank, which an offset may not") + "\n"},
+    {.name = "CheckOffsetWithTrailingTab", .args = {"check", "n.qmt"},
+     .files = {{"n.qmt", "#tab\nP\nF\n$1A0\t\n#end\n"}}, .status = 1,
+     .err = "n.qmt:4: " + BadOffset("\"$1A0\\x09\"", ": it ends with a blank, which an offset may not") + "\n"},
+    {.name = "CheckOffsetAfterTab", .args = {"check", "n.qmt"},
+     .files = {{"n.qmt", "#tab\nP\nF\n\t256\n#end\n"}}, .status = 1,
+     .err = "n.qmt:4: " +
+            BadOffset("\"\\x09256\"", ": it begins with a tab; only spaces may stand before an offset") + "\n"},
+    {.name = "CheckBadOffsetWithBlanksNamesNoCause", .args = {"check", "n.qmt"},
+     .files = {{"n.qmt", "#tab\nP\nF\n12a \n#end\n"}}, .status = 1,
+     .err = "n.qmt:4: " + BadOffset("\"12a \"") + "\n"},
+    {.name = "CheckCommentInPage", .args = {"check", "n.qmt"},
+     .files = {{"n.qmt", "#tab\nP\n; potions\nPotion\n256\n#end\n"}}, .status = 1,
+     .err = "n.qmt:4: " + BadOffset("\"Potion\"", "; the line \"; potions\"" + CommentCause) + "\n"},
+    {.name = "CheckBadOffsetQuotedShort", .args = {"check", "n.qmt"},
+     .files = {{"n.qmt", "#tab\nP\nF\n\x1b[2J" + std::string(300, '7') + "\n#end\n"}}, .status = 1,
+     .err = "n.qmt:4: " + BadOffset("\"\\x1B[2J" + std::string(124, '7') + "…\"") + "\n"},
     {.name = "CheckPageNameRunsOut", .args = {"check", "n.qmt"},
      .files = {{"n.qmt", "#title\nT\n#tab\n\n\n"}}, .status = 1,
      .err = "n.qmt:5: " + EndOfFile + "\n"},
     {.name = "CheckSeventeenthPage", .args = {"check", "n.qmt"}, .files = {{"n.qmt", SeventeenPages}},
-     .status = 1, .err = "n.qmt:34: error: a 17th page: a project holds at most 16 (これ以上ﾍﾟｰｼﾞﾃﾞｰﾀは増やせません。)\n"},
+     .status = 1, .err = "n.qmt:34: error: a 17th page \"Page16\": a project holds at most 16 (これ以上ﾍﾟｰｼﾞﾃﾞｰﾀは増やせません。)\n"},
     {.name = "CheckSeventeenthFlag", .args = {"check", "n.qmt"}, .files = {{"n.qmt", SeventeenFlags}},
-     .status = 1, .err = "n.qmt:35: error: a 17th flag in one page: a page holds at most 16 (これ以上ﾌﾗｸﾞﾃﾞｰﾀは増やせません。)\n"},
+     .status = 1, .err = "n.qmt:35: error: a 17th flag \"F16\" in one page: a page holds at most 16 (これ以上ﾌﾗｸﾞﾃﾞｰﾀは増やせません。)\n"},
     {.name = "CheckFolder", .args = {"check", "."}, .status = 1,
      .err = "qmt: cannot open '.': Is a directory\n"},
 
@@ -173,7 +202,7 @@ const CliCase ProcessCases[] = {
             "\n"},
     {.name = "ShowFailedLoadPrintsNothing", .args = {"show", "--json", "p.qmt"},
      .files = {{"p.qmt", "#tab\nP\nF\n$\n#end\n"}}, .status = 1,
-     .err = "p.qmt:4: " + BadOffset + "\n"},
+     .err = "p.qmt:4: " + BadOffset("\"$\"") + "\n"},
 
     // --- read
     {.name = "ReadText", .args = {"read", "s.qmt", "t.sav"},
@@ -301,7 +330,7 @@ const CliCase ProcessCases[] = {
      .err = "qmt: /dev/full: not a regular file; the backup failed, nothing was written\n"},
     {.name = "ApplyFailedLoad", .args = {"apply", "s.qmt", "t.sav", "--all"},
      .files = {{"s.qmt", SeventeenFlags}, {"t.sav", Target}}, .status = 1,
-     .err = "s.qmt:35: error: a 17th flag in one page: a page holds at most 16 (これ以上ﾌﾗｸﾞﾃﾞｰﾀは増やせません。)\n"},
+     .err = "s.qmt:35: error: a 17th flag \"F16\" in one page: a page holds at most 16 (これ以上ﾌﾗｸﾞﾃﾞｰﾀは増やせません。)\n"},
     {.name = "ApplyMissingProject", .args = {"apply", "x.qmt", "t.sav", "--all"},
      .files = {{"t.sav", Target}}, .status = 1, .err = "qmt: cannot open 'x.qmt': No such file or directory\n"},
 

@@ -143,6 +143,26 @@ TEST(ShownTextTest, ControlCharactersBecomeVisible) {
   }
 }
 
+// Plain runs are passed over several bytes at a time: a control character
+// is found at every place of such a step, also one that a step boundary
+// cuts in two, and the bytes near the ones looked for are left alone.
+TEST(ShownTextTest, ControlCharactersAreFoundAtEveryPlace) {
+  const std::pair<std::string, std::string> controls[] = {
+      {"\x01", "\\x01"}, {"\x1f", "\\x1F"}, {"\x7f", "\\x7F"}, {"\xC2\x9B", "\\x9B"}, {"\xC2\x80", "\\x80"},
+      {"\t", "\t"},       {" ", " "},           {"\x7e\x80", "\x7e\x80"}, {"\xC2\xA0", "\xC2\xA0"}, {"\xC3\x9B", "\xC3\x9B"},
+  };
+  for (const auto& [control, shown] : controls) {
+    for (size_t before = 0; before < 18; ++before) {
+      const std::string text = std::string(before, 'a') + control + std::string(20, '\xE3');
+      const std::string expected = std::string(before, 'a') + shown + std::string(20, '\xE3');
+      EXPECT_EQ(ShownPath(text), expected) << before << " bytes before " << shown;
+      MemoryStream out;
+      PrintShown(out.File(), text);
+      EXPECT_EQ(out.Text(), expected) << before << " bytes before " << shown;
+    }
+  }
+}
+
 TEST(ShownTextTest, NamesInMessagesAreCutShort) {
   EXPECT_EQ(ShownName("\xB1\xB2\x1b"), "ｱｲ\\x1B");
   const std::string longName = std::string(200, 'x') + "\x1b";
@@ -374,6 +394,20 @@ TEST(WritePlanTest, WritesInDeclarationOrderWithZeroForFlagsWithoutValue) {
     ASSERT_TRUE(PlanWrites(p, Sets(c.sets), c.page, c.all, plan, error)) << error;
     EXPECT_EQ(PlanText(plan), c.plan);
   }
+}
+
+// A request whose flag is resolved already (a values file's line) is planned
+// from that flag; its reference is not looked up a second time.
+TEST(WritePlanTest, PlansAResolvedRequestFromItsFlag) {
+  const ProjectView p = RefProject();
+  std::vector<SetRequest> sets = Sets({"Items/Key found=7", "0:0=1"});
+  sets[0].flag = FlagRef{2, 0};
+  sets[1].ref = "no such flag";
+  sets[1].flag = FlagRef{0, 0};
+  WritePlan plan;
+  std::string error;
+  ASSERT_TRUE(PlanWrites(p, sets, {}, false, plan, error)) << error;
+  EXPECT_EQ(PlanText(plan), "0:0@2=1 2:0@3=7");
 }
 
 TEST(WritePlanTest, RefusesWhatWouldNotBeWrittenAsAsked) {

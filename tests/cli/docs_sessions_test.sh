@@ -6,7 +6,8 @@
 # error together, byte for byte. The sessions of one document run in order
 # in one bash, in a scratch folder laid out as the checkout is: examples/ a
 # copy of the sources', build/default the build's folder, so that a session
-# can use build/default/src/cli/qmt or put it on the PATH.
+# can use build/default/src/cli/qmt or put it on the PATH; TMPDIR is a
+# folder of its own there, removed with it.
 #   QMT_SOURCE_DIR=... QMT_BINARY_DIR=... docs_sessions_test.sh DOCUMENT...
 set -u
 : "${QMT_SOURCE_DIR:?}" "${QMT_BINARY_DIR:?}"
@@ -58,7 +59,9 @@ for document in "$@"; do
         failures=$((failures + 1))
         continue
     fi
-    (cd "$folder" && bash "$folder/script" </dev/null >"$folder/script.out" 2>&1)
+    # A scratch folder that a session makes (mktemp) goes with the rest.
+    mkdir -p "$folder/tmp" || exit 1
+    (cd "$folder" && TMPDIR="$folder/tmp" bash "$folder/script" </dev/null >"$folder/script.out" 2>&1)
     for ((n = 1; n <= count; n++)); do
         commands=$((commands + 1))
         if ! cmp -s "$folder/expected/$n" "$folder/out/$n"; then

@@ -275,7 +275,7 @@ TEST_F(PatcherTest, OffsetsPastTheEndGrowTheFile) {
   }
 }
 
-TEST_F(PatcherTest, FailedFlushOnCloseIsReported) {
+TEST_F(PatcherTest, FailedWriteToAFullDeviceIsReported) {
 #ifdef _WIN32
   GTEST_SKIP() << "Windows has no device whose writes fail, as /dev/full; all_or_nothing_test fails "
                   "every write of the commands through the file layer instead";
@@ -297,9 +297,9 @@ TEST_F(PatcherTest, FailedFlushOnCloseIsReported) {
   EXPECT_TRUE(window_.errors.empty());
 }
 
-// A failed seek (an offset no load would accept) stops the command; what was
-// written before it still reaches the file, and the user is told.
-TEST_F(PatcherTest, FailedSeekStopsWritingAndIsReported) {
+// A write that fails (at an offset no load would accept) stops the command;
+// what was written before it still reaches the file, and the user is told.
+TEST_F(PatcherTest, FailedWriteStopsWritingAndIsReported) {
   AddPage({{0, 0x01}, {-1, 0x02}, {2, 0x03}});
   AddPage({{5, 0x04}});
   WriteAllPagesCommand();
@@ -314,7 +314,7 @@ TEST_F(PatcherTest, FailedSeekStopsWritingAndIsReported) {
   EXPECT_EQ(ReadFile(target_), Expected({{0, 0x01}}));
 }
 
-TEST_F(PatcherTest, FunctionsOutsideACommandFindNoStream) {
+TEST_F(PatcherTest, FunctionsOutsideACommandFindNoOpenFile) {
   EXPECT_EQ(CloseTargetFile(), 0);
   EXPECT_EQ(WriteFlagByte(0, 1), -1);
   EXPECT_EQ(OpenTargetFile(), 0);

@@ -35,6 +35,9 @@ struct FailureCase {
   int code;
   const char* message;
   int stop_line;
+  // LoadStopText(): the line stopped on and the one before it
+  std::string stop_text = "";
+  std::string before_text = "";
 };
 void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
 
@@ -55,6 +58,8 @@ TEST_P(Failures, EmptyProjectAndWindowThenShowMessage) {
   EXPECT_EQ(window.pages_at_box, 0);
   EXPECT_EQ(window.credit_at_box, NotLoadedCredit);
   EXPECT_EQ(LoadStopLine(), c.stop_line);
+  EXPECT_EQ(LoadStopText().line, c.stop_text);
+  EXPECT_EQ(LoadStopText().before, c.before_text);
   EXPECT_EQ(Dump(), "");
   EXPECT_TRUE(AllValuesZero());
   EXPECT_EQ(ProjectLines, nullptr);
@@ -65,23 +70,37 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         FailureCase{"EndOfFileAfterPageName", "#tab\nA", ErrEndOfFile, MsgEndOfFile, 2},
         FailureCase{"EndOfFileAfterBlankLines", "#tab\nA\nf\n1\n\n\n\n", ErrEndOfFile, MsgEndOfFile, 7},
-        FailureCase{"BadOffset", "#title\nT\n#tab\nA\nf\n1\ng\nx\n#end", ErrBadOffset, MsgBadOffset, 8},
-        FailureCase{"NegativeOffsetLikeEndOfFile", "#tab\nA\nf\n-1\n#end", ErrBadOffset, MsgBadOffset, 4},
-        FailureCase{"NegativeOffsetLikeTooManyPages", "#tab\nA\nf\n-3\n#end", ErrBadOffset, MsgBadOffset, 4},
-        FailureCase{"NegativeOffsetLikeNoCode", "#tab\nA\nf\n-100\n#end", ErrBadOffset, MsgBadOffset, 4},
+        FailureCase{"BadOffset", "#title\nT\n#tab\nA\nf\n1\ng\nx\n#end", ErrBadOffset, MsgBadOffset, 8, "x", "g"},
+        FailureCase{"BadOffsetWithBlanks", "#tab\r\nA\r\n f \r\n\t12 \r\n#end", ErrBadOffset, MsgBadOffset, 4,
+                    "\t12 ", " f "},
+        FailureCase{"BadOffsetCut", "#tab\nA\nf\n" + std::string(LoadStopTextBytes + 5, '9') + "\n#end",
+                    ErrBadOffset, MsgBadOffset, 4, std::string(LoadStopTextBytes, '9'), "f"},
+        FailureCase{"EmptyOffsetLine", "#tab\nA\nf\n\n1\n#end", ErrBadOffset, MsgBadOffset, 4, "", "f"},
+        FailureCase{"NegativeOffsetLikeEndOfFile", "#tab\nA\nf\n-1\n#end", ErrBadOffset, MsgBadOffset, 4, "-1", "f"},
+        FailureCase{"NegativeOffsetLikeTooManyPages", "#tab\nA\nf\n-3\n#end", ErrBadOffset, MsgBadOffset, 4, "-3", "f"},
+        FailureCase{"NegativeOffsetLikeNoCode", "#tab\nA\nf\n-100\n#end", ErrBadOffset, MsgBadOffset, 4, "-100",
+                    "f"},
         FailureCase{"TooManyPages", [] {
                       std::string s;
                       for (int i = 0; i < 17; ++i) s += "#tab\n\nP" + std::to_string(i) + "\n";
                       return s + "#end";
                     }(),
-                    ErrTooManyPages, MsgTooManyPages, 51},
+                    ErrTooManyPages, MsgTooManyPages, 51, "P16", ""},
         FailureCase{"TooManyFlags", [] {
                       std::string s = "#tab\nA\n";
                       for (int i = 0; i < 17; ++i) s += "\nf\n1\n";
                       return s + "#end";
                     }(),
-                    ErrTooManyFlags, MsgTooManyFlags, 52}),
+                    ErrTooManyFlags, MsgTooManyFlags, 52, "f", ""}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(LoaderTest, ASuccessForgetsTheTextsOfTheLastFailure) {
+  ASSERT_EQ(Load("#tab\nA\nf\nx\n#end"), ErrBadOffset);
+  ASSERT_EQ(LoadStopText().line, "x");
+  ASSERT_EQ(Load("#tab\nA\nf\n1\n#end"), 0);
+  EXPECT_EQ(LoadStopText().line, "");
+  EXPECT_EQ(LoadStopText().before, "");
+}
 
 TEST(LoadErrorMessage, GivesTheTextOfEachCode) {
   EXPECT_EQ(LoadErrorMessage(ErrEndOfFile), MsgEndOfFile);
