@@ -102,7 +102,8 @@ bool CheckBackup(const std::string& path, const os::File& target, const os::Fold
     return false;
   }
   if (!folder.MayCreate(temporaryName, e)) {
-    // The temporary's name as the backup's is written, or the folder.
+    // A temporary name that is taken or too long is shown in the folder as
+    // the backup's name is written; anything else concerns the folder.
     const std::string temporary = name.substr(0, name.size() - entry.size()) + temporaryName;
     error = Reason(temporaryName.empty() || e.number == EPERM ? folder.Path() : temporary, e);
     return false;

@@ -101,7 +101,9 @@ public:
   // owner cannot be given, the set-user-ID, set-group-ID and sticky bits
   // are dropped; where an access control list or an attribute cannot be
   // copied, only the owner's permissions are kept, so that the file is
-  // never open to more users than `from`. False when the permissions cannot
+  // never open to more users than `from`. What this file was given by its
+  // folder and `from` does not have (an access control list inherited from
+  // a folder's default one) is removed. False when the permissions cannot
   // be set at all.
   bool CopyPermissionsFrom(const File& from, Error& error);
 

@@ -229,7 +229,9 @@ struct FlagsCleared {
 };
 
 // The reason for a skip where chattr is refused.
-const char* const NoFlags = "the file system here refuses chattr +i and +a (FS_IOC_SETFLAGS)";
+const char* const NoFlags =
+    "chattr +i and +a are refused here (FS_IOC_SETFLAGS: a file system without them, such as overlayfs, or a user "
+    "without CAP_LINUX_IMMUTABLE)";
 
 // An old backup that nothing may replace: the dry run says so as the
 // apply does (it used to say yes). "" where flags cannot be set here.
@@ -343,7 +345,10 @@ std::string FolderNearPathMax(ScratchFolder& f) {
   while (path.size() < want) {
     const size_t step = std::min<size_t>(200, want - path.size() - 1);
     path += "/" + std::string(step, 'd');
-    if (::mkdir(path.c_str(), 0755) != 0) return "";
+    if (::mkdir(path.c_str(), 0755) != 0) {
+      ADD_FAILURE() << "mkdir " << path.size() << " bytes: " << strerror(errno);
+      return "";
+    }
   }
   return path;
 }

@@ -24,6 +24,11 @@
 #include <windows.h>
 
 #include "os/windows/win32.h"
+#else
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
 #endif
 
 namespace {
@@ -283,6 +288,38 @@ TEST_F(Files, NewFileTakesTheTemporaryNameGiven) {
   os::faults::Off();
   EXPECT_EQ(qmt_test::ReadFile(Path("backup.tmp")), "someone's");
 }
+
+#ifndef _WIN32
+// An append-only folder (chattr +a) takes new entries but lets none go: a
+// file without a name can still be linked in, but a temporary with a name
+// could never be removed, so where the file system makes no files without
+// a name, the layer says no before it makes one.
+TEST_F(Files, AppendOnlyFolderTakesNoNamedTemporary) {
+  const auto setAppendOnly = [&](bool on) {
+    const int fd = ::open(folder_.Path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int flags = 0;
+    bool ok = fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    flags = on ? flags | FS_APPEND_FL : flags & ~FS_APPEND_FL;
+    ok = ok && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    if (fd >= 0) ::close(fd);
+    return ok;
+  };
+  if (!setAppendOnly(true)) GTEST_SKIP() << "chattr +a is refused here (FS_IOC_SETFLAGS)";
+  os::Error error;
+  os::Folder folder;
+  const bool opened = folder.Open(folder_.Path(), error);
+  const bool unnamed = folder.MayCreate("", error);
+  os::faults::Fail(os::faults::Call::Unnamed, 1, EOPNOTSUPP, true);
+  os::Error named;
+  const bool namedAllowed = folder.MayCreate("", named);
+  os::faults::Off();
+  setAppendOnly(false);
+  ASSERT_TRUE(opened) << error.reason;
+  EXPECT_TRUE(unnamed) << error.reason;
+  EXPECT_FALSE(namedAllowed);
+  EXPECT_EQ(named.reason, "Operation not permitted");
+}
+#endif
 
 // Names in UTF-8, one of them longer than Windows' MAX_PATH (260) with
 // its folder, go through every call and come back as they went in.
