@@ -164,7 +164,9 @@ QmtRun RunQmt(const std::vector<std::string>& args, const QmtStart& start) {
   // The state folder of its journals, where the target's folder takes none:
   // the run's own, never the user's, and one that nobody may write.
   const std::unique_ptr<ScratchFolder> state = FolderOpenToAll("qmt-run-state");
-  if (start.asNobody) EXPECT_EQ(::chown(state->Path().c_str(), NobodyId, NobodyId), 0);
+  if (start.asNobody) {
+    EXPECT_EQ(::chown(state->Path().c_str(), NobodyId, NobodyId), 0);
+  }
   QmtRun run;
   run.child = RunChild(
       [&] {
