@@ -128,34 +128,27 @@ TEST_P(AllOrNothing, EveryFailurePointKeepsThePromise) {
 #ifdef _WIN32
   if (const auto why = NotOnWindows.find(s.name); why != NotOnWindows.end()) GTEST_SKIP() << why->second;
 #endif
-  const auto meetTheSystem = [&] {
-    for (const Rule& r : s.system) os::faults::Fail(r.call, r.nth, r.error, r.later);
-  };
-  std::vector<int> counts(os::faults::CallKinds);
+  std::vector<int> counts;
   {
     ScratchFolder folder("qmt-faults");
     Prepare(s, folder);
-    os::faults::Count();
-    meetTheSystem();
+    CountFrom(s);
     std::string messages;
     const int status = s.run(folder, messages);
-    for (int k = 0; k < os::faults::CallKinds; ++k) counts[k] = os::faults::Calls(static_cast<Call>(k));
+    counts = CountedCalls();
     os::faults::Off();
     ASSERT_EQ(status, 0) << messages;
     CheckPromise(s, folder, status, messages, std::nullopt);
   }
   int points = 0;
-  std::string perKind;
+  const std::string perKind = CallsText(counts);
   for (int k = 0; k < os::faults::CallKinds; ++k) {
     const Call call = static_cast<Call>(k);
-    if (counts[k] > 0) perKind += std::string(perKind.empty() ? "" : ", ") + os::faults::Name(call) + " " +
-                                  std::to_string(counts[k]);
     for (int n = 1; n <= counts[k]; ++n) {
       SCOPED_TRACE(std::string(os::faults::Name(call)) + " call " + std::to_string(n) + " fails");
       ScratchFolder folder("qmt-faults");
       Prepare(s, folder);
-      os::faults::Count();
-      meetTheSystem();
+      CountFrom(s);
       os::faults::Fail(call, n, ErrorOf(call));
       std::string messages;
       const int status = s.run(folder, messages);
@@ -202,14 +195,14 @@ TEST(FolderMovedMidBackup, EveryStepStaysInTheFolderItOpened) {
   for (const Scenario& s : Scenarios) {
     if (s.backup.empty() || !s.system.empty()) continue;
     SCOPED_TRACE(s.name);
-    std::vector<int> counts(os::faults::CallKinds);
+    std::vector<int> counts;
     {
       ScratchFolder folder("qmt-faults");
       Prepare(s, folder);
       os::faults::Count();
       std::string messages;
       ASSERT_EQ(s.run(folder, messages), 0) << messages;
-      for (int k = 0; k < os::faults::CallKinds; ++k) counts[k] = os::faults::Calls(static_cast<Call>(k));
+      counts = CountedCalls();
       os::faults::Off();
     }
     for (int k = 0; k < os::faults::CallKinds; ++k) {

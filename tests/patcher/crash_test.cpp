@@ -121,34 +121,27 @@ TEST_P(CutOff, EveryKillAndPowerCutPointIsRecovered) {
 #ifdef _WIN32
   if (const auto why = NotOnWindows.find(s.name); why != NotOnWindows.end()) GTEST_SKIP() << why->second;
 #endif
-  const auto meetTheSystem = [&] {
-    for (const Rule& r : s.system) os::faults::Fail(r.call, r.nth, r.error, r.later);
-  };
-  std::vector<int> counts(os::faults::CallKinds);
+  std::vector<int> counts;
   {
     ScratchFolder folder("qmt-crash");
     Prepare(s, folder);
-    os::faults::Count();
-    meetTheSystem();
+    CountFrom(s);
     std::string messages;
     const int status = s.run(folder, messages);
-    for (int k = 0; k < os::faults::CallKinds; ++k) counts[k] = os::faults::Calls(static_cast<Call>(k));
+    counts = CountedCalls();
     os::faults::Off();
     ASSERT_EQ(status, 0) << messages;
   }
   int points = 0;
-  std::string perKind;
+  const std::string perKind = CallsText(counts);
   for (int k = 0; k < os::faults::CallKinds; ++k) {
     const Call call = static_cast<Call>(k);
-    if (counts[k] > 0) perKind += std::string(perKind.empty() ? "" : ", ") + os::faults::Name(call) + " " +
-                                  std::to_string(counts[k]);
     for (int n = 1; n <= counts[k]; ++n) {
       for (const Lost lost : {Lost::None, Lost::All, Lost::EveryOther}) {
         SCOPED_TRACE(std::string(NameOf(lost)) + " at " + os::faults::Name(call) + " call " + std::to_string(n));
         ScratchFolder folder("qmt-crash");
         Prepare(s, folder);
-        os::faults::Count();
-        meetTheSystem();
+        CountFrom(s);
         os::faults::CrashAt(call, n);
         std::string messages;
         try {
@@ -187,14 +180,14 @@ TEST(CutOffRecovery, EveryPointOfARecoveryIsRecoveredAgain) {
     EXPECT_THROW(s.run(folder, messages), os::faults::Crash);
     os::faults::Off();
   };
-  std::vector<int> counts(os::faults::CallKinds);
+  std::vector<int> counts;
   {
     ScratchFolder folder("qmt-crash");
     cutApply(folder);
     os::faults::Count();
     std::string messages;
     ASSERT_EQ(Recover(folder, messages), 0) << messages;
-    for (int k = 0; k < os::faults::CallKinds; ++k) counts[k] = os::faults::Calls(static_cast<Call>(k));
+    counts = CountedCalls();
     os::faults::Off();
   }
   int points = 0;

@@ -186,6 +186,27 @@ void Prepare(const Scenario& s, const ScratchFolder& folder) {
                   fs::perm_options::replace);
 }
 
+void CountFrom(const Scenario& s) {
+  os::faults::Count();
+  for (const Rule& r : s.system) os::faults::Fail(r.call, r.nth, r.error, r.later);
+}
+
+std::vector<int> CountedCalls() {
+  std::vector<int> counts(os::faults::CallKinds);
+  for (int k = 0; k < os::faults::CallKinds; ++k) counts[k] = os::faults::Calls(static_cast<os::faults::Call>(k));
+  return counts;
+}
+
+std::string CallsText(const std::vector<int>& counts) {
+  std::string text;
+  for (size_t k = 0; k < counts.size(); ++k) {
+    if (counts[k] == 0) continue;
+    text += std::string(text.empty() ? "" : ", ") + os::faults::Name(static_cast<os::faults::Call>(k)) + " " +
+            std::to_string(counts[k]);
+  }
+  return text;
+}
+
 int ApplyAll(const ScratchFolder& folder, std::string& messages, BackupControl backup, bool dryRun) {
   ApplyOptions o = SetOptions(backup);
   o.dryRun = dryRun;

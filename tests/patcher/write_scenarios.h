@@ -54,6 +54,14 @@ void SetStateHome(const std::string& path);
 // Sets the scenario's files up in a fresh folder.
 void Prepare(const Scenario& s, const ScratchFolder& folder);
 
+// Starts counting the file layer's calls, with the scenario's system rules
+// in force.
+void CountFrom(const Scenario& s);
+// The calls of each kind counted since os::faults::Count.
+std::vector<int> CountedCalls();
+// "open 9, status 7, ...": the kinds that were called, with their counts.
+std::string CallsText(const std::vector<int>& counts);
+
 // qmt apply --set 0:0=0x41 ... 1:2=0x46 (AllWrites) on the target in
 // `folder`, with `backup`, or its dry run; 0 or its status.
 int ApplyAll(const ScratchFolder& folder, std::string& messages, BackupControl backup = BackupControl::None,
