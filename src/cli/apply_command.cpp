@@ -113,7 +113,8 @@ std::string OffsetList(const std::vector<int64_t>& offsets) {
 std::string Undo(ByteWriter& writer, os::File& target, Journal& journal) {
   std::vector<int64_t> stillNew;
   os::Error error;
-  const std::string kept = "; its journal " + ShownPath(journal.Path()) + " keeps the old bytes for qmt recover";
+  const std::string kept =
+      journal.Path().empty() ? "" : "; its journal " + ShownPath(journal.Path()) + " keeps the old bytes for qmt recover";
   if (!writer.Undo(stillNew, error)) {
     return "putting the old bytes back failed too (" + error.reason + "); new values may remain at offset" +
            (stillNew.size() == 1 ? " " : "s ") + OffsetList(stillNew) + kept;
@@ -265,11 +266,14 @@ int RunApply(const ApplyOptions& o) {
   }
 
   os::HeldInterrupts interrupts;
-  // The old bytes on the disk before the first change.
+  // The old bytes on the disk before the first change; a device without
+  // data of its own (the null device) has none to keep.
   Journal journal;
   JournalContent content = JournalOf(target, plan, writer);
+  const os::Kind kind = target.Info().kind;
   int number = 0;
-  if (!journal.Write(o.target, !backupName.empty(), content, error, number)) {
+  if ((kind == os::Kind::Regular || kind == os::Kind::Disk) &&
+      !journal.Write(o.target, !backupName.empty(), content, error, number)) {
     PrintError("qmt: " + shownTarget + ": " + ShownPath(error) + "; nothing was written");
     if (const int s = interrupts.Pending()) interrupts.Deliver(s);
     return ExitFileError;

@@ -107,7 +107,7 @@ int RecoverTarget(const std::string& target, bool dryRun, RecoverFor purpose) {
   }
   // The backup's temporary, where a cut-off backup left one.
   if (!content.temporary.empty() &&
-      !os::RemoveFile(os::SplitPath(target).first + "/" + content.temporary, e)) {
+      !os::RemoveFile(os::EntryPath(os::SplitPath(target).first, content.temporary), e)) {
     PrintError("qmt: " + shown + ": the old bytes are back, but the backup's temporary " +
                ShownPath(content.temporary) + " cannot be removed: " + e.reason);
     return ExitFileError;

@@ -272,6 +272,9 @@ bool Inspect(const std::string& path, PathInfo& info, Error& error);
 bool IsSeparator(char c);
 // The folder part of `path` ("." for none) and the last name in it.
 std::pair<std::string, std::string> SplitPath(const std::string& path);
+// The path of the entry `name` in `folder`, joined with the separator that
+// `folder` uses (a name with Windows' \\?\ prefix takes no '/').
+std::string EntryPath(const std::string& folder, const std::string& name);
 // Whether two entry names name the same entry, as the file system compares
 // them: byte for byte on Linux, without regard to letter case on Windows.
 bool SameName(std::string_view a, std::string_view b);

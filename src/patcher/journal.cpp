@@ -168,7 +168,7 @@ std::string JournalInStateFolder(const std::string& path, const os::FileId& id) 
   char identity[48];
   std::snprintf(identity, sizeof identity, ".%llx-%llx", static_cast<unsigned long long>(id.volume),
                 static_cast<unsigned long long>(id.index));
-  return os::StateFolder() + "/" + name + identity + Suffix;
+  return os::EntryPath(os::StateFolder(), name + identity + Suffix);
 }
 
 std::string BackupTemporaryFor(const std::string& journal) { return "." + os::SplitPath(journal).second + "-backup"; }
@@ -179,7 +179,7 @@ namespace {
 // without a name.
 std::string SpareFor(const std::string& journal) {
   const auto [folder, name] = os::SplitPath(journal);
-  return folder + "/." + name + ".new";
+  return os::EntryPath(folder, "." + name + ".new");
 }
 
 // Whether a journal cannot be made in a folder as such (permissions, a
@@ -242,6 +242,15 @@ void RemoveLeftSpare(const std::string& name) {
 
 bool Journal::Find(const std::string& path, os::HeldFile::Found& found, std::string& error) {
   os::Error e;
+  os::PathInfo info;
+  const bool known = os::Inspect(path, info, e) && info.exists;
+  // An apply writes no journal for a device without data; on Windows a
+  // device's name with any ending names the device again (NUL.qmt-journal
+  // is NUL).
+  if (known && info.kind != os::Kind::Regular && info.kind != os::Kind::Disk) {
+    found = os::HeldFile::Found::Nothing;
+    return true;
+  }
   file_ = std::make_unique<os::HeldFile>();
   const std::string beside = JournalBeside(path);
   if (!file_->Open(beside, found, e) && !NoneCanBeThere(e.number)) {
@@ -250,8 +259,7 @@ bool Journal::Find(const std::string& path, os::HeldFile::Found& found, std::str
   }
   if (found == os::HeldFile::Found::Nothing) RemoveLeftSpare(beside);
   if (found != os::HeldFile::Found::Nothing || os::StateFolder().empty()) return true;
-  os::PathInfo info;
-  if (!os::Inspect(path, info, e) || !info.exists) return true;  // the target's own open tells why
+  if (!known) return true;  // the target's own open tells why
   const std::string state = JournalInStateFolder(path, info.id);
   // A state folder that cannot be looked into holds none of this user's.
   if (!file_->Open(state, found, e) && !NoneCanBeThere(e.number) && e.number != EACCES) {
@@ -280,7 +288,13 @@ bool Journal::Read(JournalContent& content, std::string& error) {
   return DecodeJournal(bytes, content, error);
 }
 
+const std::string& Journal::Path() const {
+  static const std::string none;
+  return file_ ? file_->Path() : none;
+}
+
 bool Journal::Remove(std::string& error) {
+  if (!file_) return true;
   os::Error e;
   if (file_->Remove(e, SpareFor(Path()))) return true;
   error = e.reason;

@@ -49,7 +49,8 @@ std::string JournalInStateFolder(const std::string& path, const os::FileId& id);
 // target's folder: held with the journal, so no other run uses it meanwhile.
 std::string BackupTemporaryFor(const std::string& journal);
 
-// A journal being written or read, held while this object lives.
+// A journal being written or read, held while this object lives. One never
+// written or found holds nothing: its path is empty and Remove succeeds.
 class Journal {
 public:
   // Writes `content` for the target `path`, beside it or else in the state
@@ -59,11 +60,12 @@ public:
   // is at work.
   bool Write(const std::string& path, bool backup, JournalContent& content, std::string& error, int& number);
   // Finds and holds the journal of the target `path`; Nothing or Busy in
-  // `found` when there is none or another qmt holds it.
+  // `found` when there is none or another qmt holds it. A target without
+  // data of its own (the null device, a serial port) has none.
   bool Find(const std::string& path, os::HeldFile::Found& found, std::string& error);
   // Reads the journal found; false with a one-line reason for a damaged one.
   bool Read(JournalContent& content, std::string& error);
-  const std::string& Path() const { return file_->Path(); }
+  const std::string& Path() const;
   // Removes it (its folder flushed); false with a one-line reason.
   bool Remove(std::string& error);
 

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -33,6 +34,11 @@ public:
     pid_ = ::fork();
     if (pid_ == 0) {
       ::setenv("LD_PRELOAD", QMT_STOP_SHIM, 1);
+      // In a sanitizer build the shim comes before AddressSanitizer's
+      // runtime in the list of libraries, which the runtime would refuse;
+      // the shim only passes calls on, so the order does not matter.
+      const char* asan = std::getenv("ASAN_OPTIONS");
+      ::setenv("ASAN_OPTIONS", ((asan ? std::string(asan) + ":" : "") + "verify_asan_link_order=0").c_str(), 1);
       ::setenv("QMT_STOP_AT", stopAt.c_str(), 1);
       ::setenv("XDG_STATE_HOME", state.c_str(), 1);
       ::unsetenv("VERSION_CONTROL");

@@ -176,6 +176,11 @@ void Folder::Sync() const {
 
 bool IsSeparator(char c) { return c == '/'; }
 
+std::string EntryPath(const std::string& folder, const std::string& name) {
+  if (folder.empty() || folder.back() == '/') return folder + name;
+  return folder + "/" + name;
+}
+
 std::pair<std::string, std::string> SplitPath(const std::string& path) {
   const size_t slash = path.rfind('/');
   if (slash == std::string::npos) return {".", path};

@@ -47,10 +47,6 @@ bool WidePath(const std::string& path, std::wstring& wide, Error& error) {
   return true;
 }
 
-std::string EntryPath(const std::string& folder, const std::string& name) {
-  if (folder.empty() || IsSeparator(folder.back())) return folder + name;
-  return folder + (folder.find('\\') != std::string::npos ? '\\' : '/') + name;
-}
 
 std::string Utf8(std::wstring_view wide) {
   if (wide.empty()) return {};
@@ -62,3 +58,12 @@ std::string Utf8(std::wstring_view wide) {
 }
 
 }  // namespace os::windows
+
+namespace os {
+
+std::string EntryPath(const std::string& folder, const std::string& name) {
+  if (folder.empty() || IsSeparator(folder.back())) return folder + name;
+  return folder + (folder.find('\\') != std::string::npos ? '\\' : '/') + name;
+}
+
+}  // namespace os

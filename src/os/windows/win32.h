@@ -48,8 +48,6 @@ bool SystemFailure(Error& error);
 // byte or bytes that are no UTF-8.
 bool WidePath(const std::string& path, std::wstring& wide, Error& error);
 std::string Utf8(std::wstring_view wide);
-// The entry `name` of the folder `folder` as a path.
-std::string EntryPath(const std::string& folder, const std::string& name);
 
 FileId IdOf(const BY_HANDLE_FILE_INFORMATION& info);
 // What an open handle is: its kind, and for a file on a disk its size,
