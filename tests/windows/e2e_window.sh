@@ -17,7 +17,9 @@ export WINEPREFIX="${WINE_E2E_PREFIX:?}" WINEDEBUG=-all WINEDLLOVERRIDES="mscore
 # The prefix, made once (headless), with the window font's metric twin in
 # its own font folder, as a Windows without "ＭＳ Ｐゴシック" would need it.
 if [ ! -f "$WINEPREFIX/drive_c/windows/system32/kernel32.dll" ]; then
-  (unset DISPLAY; wine wineboot --init >"$E2E_WORK/wineboot.log" 2>&1 </dev/null)
+  # wineboot returns before the prefix is whole: its server goes on setting
+  # it up, and a program started meanwhile gets no window. Wait for it.
+  (unset DISPLAY; wine wineboot --init >"$E2E_WORK/wineboot.log" 2>&1 </dev/null && wineserver -w)
   [ -f "$WINEPREFIX/drive_c/windows/system32/kernel32.dll" ] || fail "no Wine prefix made in $WINEPREFIX"
 fi
 cp /usr/share/fonts/opentype/ipafont-gothic/ipagp.ttf /usr/share/fonts/opentype/ipafont-gothic/ipag.ttf \
